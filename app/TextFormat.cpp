@@ -111,3 +111,30 @@ int ParseDecimal(std::string_view text) {
   if (value < INT_MIN) return INT_MIN;
   return static_cast<int>(value);
 }
+
+std::string FormatWithArgs(std::string_view format, std::initializer_list<std::string_view> args) {
+  std::string out;
+  out.reserve(format.size() + 32);
+  auto next = args.begin();
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') {
+      out += format[i];
+      continue;
+    }
+    if (i + 1 < format.size() && format[i + 1] == '%') {
+      out += '%';
+      ++i;
+      continue;
+    }
+    // Flags, width, precision and length modifiers, then the conversion letter.
+    size_t j = i + 1;
+    while (j < format.size() && std::string_view("-+ #0123456789.*hlLqjzt").find(format[j]) != std::string_view::npos) ++j;
+    if (j >= format.size() || std::string_view("diouxXeEfFgGaAcsp").find(format[j]) == std::string_view::npos) {
+      out += format[i];  // not a conversion: keep the "%"
+      continue;
+    }
+    if (next != args.end()) out += *next++;
+    i = j;
+  }
+  return out;
+}

@@ -2,6 +2,7 @@
 // Formatting and replacing text. Texts are UTF-8; functions that speak of
 // characters count code points.
 #include <string>
+#include <initializer_list>
 #include <string_view>
 
 // printf-style formatting; the result is cut to 2047 characters.
@@ -27,3 +28,10 @@ int RoundToInt(double x);
 // Decimal value with an optional sign, stopping at the first non-digit; 0 when
 // there is no number. Values beyond the int range are clamped.
 int ParseDecimal(std::string_view text);
+
+// Fills a printf-style format that comes from outside the program (a language
+// file) without handing it to printf: each conversion ("%s", "%d", "%5.2f",
+// ...) takes the next argument's text as it is, "%%" gives "%", and a
+// conversion without an argument gives nothing. So a damaged or hostile text
+// can never read or write memory it should not.
+std::string FormatWithArgs(std::string_view format, std::initializer_list<std::string_view> args);

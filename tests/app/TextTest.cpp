@@ -251,3 +251,15 @@ TEST(Geometry, FittingSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextFormat, FormatWithArgsNeverTrustsTheFormat) {
+  EXPECT_EQ(FormatWithArgs("%s: %s (%d)", {"host", "Error", "7"}), "host: Error (7)");
+  EXPECT_EQ(FormatWithArgs("100%% of %5.2f MB", {"3.50"}), "100% of 3.50 MB");
+  EXPECT_EQ(FormatWithArgs("%s %s %n %s", {"one"}), "one  %n ");  // "%n" is never a conversion
+  EXPECT_EQ(FormatWithArgs("trailing %", {}), "trailing %");
+  EXPECT_EQ(FormatWithArgs("%ld and %lld", {"1", "2"}), "1 and 2");
+}
+
+}  // namespace
