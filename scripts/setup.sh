@@ -11,7 +11,7 @@ packages=(
   libsqlite3-dev sqlite3 libcpp-httplib-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg libimage-exiftool-perl tinyproxy imagemagick libvips-tools exiv2
-  xdg-utils fonts-dejavu-core
+  xdg-utils fonts-dejavu-core dbus gnome-keyring
 )
 
 missing=()
