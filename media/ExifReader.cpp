@@ -185,6 +185,41 @@ void DispatchTag(FITAG* tag, bool gpsModel, ExifBlock& block, ByteOrder order) {
   }
 }
 
+// The image library keeps a TIFF's own Orientation tag to itself; it is read
+// from the file's first directory here. 0 when absent or unreadable.
+int ReadTiffOrientation(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return 0;
+  auto get = [f](long offset, void* out, size_t n) {
+    return std::fseek(f, offset, SEEK_SET) == 0 && std::fread(out, 1, n, f) == n;
+  };
+  int orientation = 0;
+  uint8_t header[8];
+  if (get(0, header, 8) && ((header[0] == 'I' && header[1] == 'I') || (header[0] == 'M' && header[1] == 'M'))) {
+    const bool big = header[0] == 'M';
+    auto u16 = [big](const uint8_t* p) { return big ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]); };
+    auto u32 = [big](const uint8_t* p) {
+      return big ? (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3])
+                 : (uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+    };
+    uint32_t ifd = u32(header + 4);
+    uint8_t countBytes[2];
+    if (u16(header + 2) == 42 && ifd >= 8 && ifd < 0x7FFFFFFF && get(static_cast<long>(ifd), countBytes, 2)) {
+      int count = u16(countBytes);
+      uint8_t entry[12];
+      for (int i = 0; i < count && i < 1000; ++i) {
+        if (!get(static_cast<long>(ifd + 2 + 12 * i), entry, 12)) break;
+        if (u16(entry) == 0x0112) {
+          if (u16(entry + 2) == 3 && u32(entry + 4) >= 1) orientation = u16(entry + 8);
+          break;
+        }
+      }
+    }
+  }
+  std::fclose(f);
+  return orientation >= 1 && orientation <= 8 ? orientation : 0;
+}
+
 }  // namespace
 
 bool ReadExifBlock(const std::string& path, ExifBlock& block, fipImage* preview) {
@@ -209,6 +244,11 @@ bool ReadExifBlock(const std::string& path, ExifBlock& block, fipImage* preview)
       if (tag != nullptr) DispatchTag(tag, model == FIMD_EXIF_GPS, block, order);
     } while (FreeImage_FindNextMetadata(search, &tag));
     FreeImage_FindCloseMetadata(search);
+  }
+
+  if (fif == FIF_TIFF && block.orientation == 0) {
+    block.orientation = ReadTiffOrientation(path);
+    if (block.orientation != 0) block.present = true;
   }
 
   if (preview != nullptr && block.present) {
