@@ -51,7 +51,7 @@ class CHttpMngr {
   // clientName + ", version " + clientVersion + ", build 267".
   std::string UserAgent() const;
 
-  // proxy = host, + ":" + port when port is not empty; proxyKnown = known.
+  // proxy = host, + ":" + port when both are given (no host: no proxy); proxyKnown = known.
   void SetProxy(const std::string& host, const std::string& port, bool known);
   // When user is not empty, credentials = user + ":" + password; proxyUserKnown = known.
   void SetProxyUser(const std::string& user, const std::string& password, bool known);

@@ -1,0 +1,173 @@
+#include "server/HttpMngr.h"
+
+#include "app/Settings.h"
+#include "app/TextFormat.h"
+#include "app/Trace.h"
+#include "app/Version.h"
+#include "server/Hosts.h"
+#include "server/HttpCurl.h"
+#include "server/ProxySettings.h"
+
+namespace {
+
+constexpr const char* kSection = "setup";
+
+std::string DefaultClientVersion() {
+  std::string version = GetVersionText(true, false, false);
+  if (IsTestBuild()) version += " (test)";
+  return version;
+}
+
+}  // namespace
+
+void ConnectionReleaser::operator()(CHttpConnect* connection) const {
+  if (connection == nullptr) return;
+  if (manager != nullptr) manager->ReleaseConnection(connection);
+  else delete connection;
+}
+
+CHttpMngr::CHttpMngr() : clientName_("zorvo pruvodce"), clientVersion_(DefaultClientVersion()) {}
+
+ConnectionPtr CHttpMngr::CreateConnection() {
+  auto* connection = new CHttpCurl();
+  connection->SetManager(this);
+  connection->Acquire();
+  return ConnectionPtr(connection, ConnectionReleaser {this});
+}
+
+void CHttpMngr::ReleaseConnection(CHttpConnect* connection) {
+  if (connection == nullptr) return;
+  if (connection->InUse()) {
+    connection->Release();
+    connection->SetManager(nullptr);
+  }
+  delete connection;
+}
+
+void CHttpMngr::SetClient(const std::string& name, const std::string& version) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  clientName_ = name;
+  clientVersion_ = version;
+}
+
+std::string CHttpMngr::ClientName() const {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  return clientName_;
+}
+
+std::string CHttpMngr::ClientVersion() const {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  return clientVersion_;
+}
+
+std::string CHttpMngr::UserAgent() const {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  return clientName_ + ", version " + clientVersion_ + ", build " + std::to_string(kVersionParts[3]);
+}
+
+void CHttpMngr::SetProxy(const std::string& host, const std::string& port, bool known) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  // A port without a host names no proxy.
+  proxy_ = port.empty() || host.empty() ? host : host + ":" + port;
+  proxyKnown_ = known;
+}
+
+void CHttpMngr::SetProxyUser(const std::string& user, const std::string& password, bool known) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (!user.empty()) proxyCredentials_ = user + ":" + password;
+  proxyUserKnown_ = known;
+}
+
+ProxySnapshot CHttpMngr::Proxy() const {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  return {proxy_, proxyCredentials_, proxyAuth_, proxyKnown_, proxyUserKnown_};
+}
+
+void CHttpMngr::StoreDetectedProxy(const std::string& proxy, bool withCredentials, const std::string& credentials,
+                                   int mask) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  if (withCredentials) {
+    proxyCredentials_ = credentials;
+    proxyAuth_ = mask;
+    proxyUserKnown_ = true;
+  }
+  proxy_ = proxy;
+  proxyKnown_ = true;
+}
+
+void CHttpMngr::AdoptWorkingProxy(const std::string& proxy, const std::string& credentials, int mask) {
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    proxy_ = proxy;
+    proxyCredentials_ = credentials;
+    proxyAuth_ = mask;
+    proxyKnown_ = true;
+    proxyUserKnown_ = !credentials.empty();
+  }
+  SaveProxySettings(proxy, credentials, mask);
+}
+
+bool CHttpMngr::SaveProxySettings(const std::string& proxy, const std::string& credentials, int mask) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  WriteSetting(kSection, "proxy", proxy);
+  WriteProtectedSetting(kSection, "proxyuser", credentials);
+  WriteSetting(kSection, "proxyauth", std::to_string(mask));
+  return true;
+}
+
+bool CHttpMngr::LoadProxySettings(std::string& proxy, std::string& credentials, int& mask) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::string storedProxy = ReadSetting(kSection, "proxy");
+  if (storedProxy.empty()) return false;
+  proxy = storedProxy;
+  std::string stored = ReadSetting(kSection, "proxyuser");
+  if (!stored.empty()) {
+    if (IsScrambledHexForm(stored)) {
+      credentials = UnscrambleHex(stored, ProxyScrambleKey());
+      // The scrambled form hides nothing; keep the value protected from now on.
+      if (WriteProtectedSetting(kSection, "proxyuser", credentials))
+        TraceText(kTraceNotice, "LoadProxySettings: stored proxy user moved to the protected form");
+    } else {
+      credentials = ReadProtectedSetting(kSection, "proxyuser");
+    }
+  }
+  std::string auth = ReadSetting(kSection, "proxyauth");
+  if (!auth.empty()) mask = ParseDecimal(auth);
+  return true;
+}
+
+void CHttpMngr::SetCredentialsPrompt(ProxyCredentialsPrompt* prompt) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  prompt_ = prompt;
+}
+
+bool CHttpMngr::AskProxyCredentials(std::string& user, std::string& password) {
+  ProxyCredentialsPrompt* prompt;
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    prompt = prompt_;
+  }
+  if (prompt == nullptr) return false;
+  // Several senders may meet the proxy's demand at once; the user is asked once at a time.
+  std::lock_guard<std::mutex> one(promptMutex_);
+  std::string u, p;
+  if (!prompt->AskProxyCredentials(ProxyPromptTexts {}, u, p) || u.empty() || p.empty()) return false;
+  user = u;
+  password = p;
+  return true;
+}
+
+void CHttpMngr::SetMainWindow(MessageTarget* window) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  mainWindow_ = window;
+}
+
+MessageTarget* CHttpMngr::MainWindow() const {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  return mainWindow_;
+}
+
+CHttpMngr& HttpManager() {
+  static CHttpMngr manager;
+  return manager;
+}
