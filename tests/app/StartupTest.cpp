@@ -119,11 +119,14 @@ TEST_F(StartupTest, VersionText) {
   EXPECT_EQ(GetVersionText(false, true, true), "?msgBuild? 59");
 }
 
+std::string ProgramPath() { return std::string(ZORVO_BIN_DIR) + "/zorvo"; }
+
 TEST_F(StartupTest, ProgramEndsByItselfWithBanners) {
+  if (!FileExists(ProgramPath())) GTEST_SKIP() << "built without the program";
   std::string trace = home / "tmp/ZorvoNet/trace.log";
   testsupport::WriteFile(home / "tmp/ZorvoNet/placeholder", "");
   testsupport::WriteFile(trace, std::string(6 << 20, 'o'));  // above 5 MB: dropped at start-up
-  std::string command = std::string(ZORVO_BIN_DIR) + "/zorvo -noreg -unins";
+  std::string command = ProgramPath() + " -noreg -unins";
   ASSERT_EQ(testsupport::RunCommand(command), 0);
   std::string text = ReadFile(trace);
   EXPECT_LT(text.size(), 4096u);
@@ -138,9 +141,10 @@ TEST_F(StartupTest, ProgramEndsByItselfWithBanners) {
 }
 
 TEST_F(StartupTest, ProgramRunsWithoutAUsableWorkFolder) {
+  if (!FileExists(ProgramPath())) GTEST_SKIP() << "built without the program";
   // The work folder's place is taken by a file: no trace, but a clean run.
   testsupport::WriteFile(home / "tmp/ZorvoNet", "not a folder");
-  std::string command = std::string(ZORVO_BIN_DIR) + "/zorvo -noreg -unins -bogus garbage";
+  std::string command = ProgramPath() + " -noreg -unins -bogus garbage";
   EXPECT_EQ(testsupport::RunCommand(command), 0);
 }
 
