@@ -80,6 +80,9 @@ bool CHttpCurl::Prepare() {
   curl_easy_setopt(handle_, CURLOPT_POST, 1L);
   // Worker threads use their own connections; signals must not cross them.
   curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+  // Large uploads (photos, video blocks) go out in bigger pieces: fewer
+  // system calls and callbacks per megabyte.
+  curl_easy_setopt(handle_, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
   return true;
 }
 
