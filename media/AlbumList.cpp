@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr long kSyncTimeoutMs = 5000;
-
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -20,7 +18,7 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool CAlbumList::SetFromXml(std::string_view xml) {
-  CAutoLock hold(lock_, kSyncTimeoutMs);
+  CAutoLock hold(lock_, syncTimeoutMs_);
   if (!hold.IsLocked()) {
     TraceText(kTraceError, "Album Manager: chyba pri synchronizaci");
     return false;

@@ -14,6 +14,9 @@
 
 class CAlbumList {
  public:
+  // syncTimeoutMs: how long SetFromXml waits for the list's lock.
+  explicit CAlbumList(long syncTimeoutMs = 5000) : syncTimeoutMs_(syncTimeoutMs) {}
+
   // Replaces the list with the "album" elements of xml. When the lock
   // cannot be taken, the list stays as it is (traced).
   bool SetFromXml(std::string_view xml);
@@ -34,6 +37,7 @@ class CAlbumList {
   std::map<int, fipImage> largeThumbs;
 
  private:
+  long syncTimeoutMs_;
   mutable CKorvelLock lock_;
   std::vector<std::unique_ptr<Album>> albums_;
 };
