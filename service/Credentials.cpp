@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <vector>
 
@@ -22,6 +23,7 @@ std::string ToHex(const unsigned char* data, size_t size) {
 }
 
 constexpr size_t kSecretBytes = 32;
+std::atomic<bool> gFastHash {false};
 constexpr size_t kCacheLimit = 10000;
 
 }  // namespace
@@ -35,10 +37,14 @@ bool IsPasswordDigest(const std::string& text) {
   return true;
 }
 
+void SetFastPasswordHash(bool fast) { gFastHash = fast; }
+
 std::string HashPasswordDigest(const std::string& digest) {
   char out[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str(out, digest.data(), digest.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+  bool fast = gFastHash;
+  if (crypto_pwhash_str(out, digest.data(), digest.size(),
+                        fast ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        fast ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
     return {};
   return out;
 }

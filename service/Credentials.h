@@ -17,7 +17,10 @@ bool InitCrypto();
 bool IsPasswordDigest(const std::string& text);
 
 // Slow salted hash (Argon2id) of the digest in libsodium's text form; "" on failure.
+// Tests may switch to the smallest work factors (the hash stays salted, and
+// verification reads the factors from each stored hash).
 std::string HashPasswordDigest(const std::string& digest);
+void SetFastPasswordHash(bool fast);
 bool VerifyPasswordDigest(const std::string& storedHash, const std::string& digest);
 
 // count random bytes as lower-case hexadecimal text.

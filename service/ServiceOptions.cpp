@@ -31,6 +31,7 @@ std::string ServiceUsage() {
          "  --no-serve                 do the set-up actions above and exit\n"
          "  --admin-token TOKEN        enable the admin endpoint /admin/ on loopback with this token\n"
          "  --quiet                    log only warnings and errors\n"
+         "  --fast-password-hash       tests only: store new password hashes with the smallest work factors\n"
          "Test knobs (all off by default):\n"
          "  --retry N [--retry-command OP]      answer \"retry\" to the next N API requests\n"
          "  --delay-ms MS                       wait before every answer\n"
@@ -101,6 +102,8 @@ bool ParseServiceOptions(int argc, const char* const* argv, ServiceOptions& opti
       options.seedDemo = true;
     } else if (arg == "--no-serve") {
       options.serve = false;
+    } else if (arg == "--fast-password-hash") {
+      options.fastPasswordHash = true;
     } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--retry") {

@@ -25,6 +25,7 @@ struct ServiceOptions {
   bool seedDemo = false;
   bool serve = true;             // --no-serve: only do the set-up actions
   bool quiet = false;
+  bool fastPasswordHash = false;  // tests only: smallest hash work factors
   KnobValues knobs;
 };
 

@@ -137,6 +137,7 @@ bool ZorvoService::Open(std::string* error) {
     if (error != nullptr) *error = "The cryptography library could not start.";
     return false;
   }
+  SetFastPasswordHash(ctx.options.fastPasswordHash);
   const std::string& data = ctx.options.dataDir;
   if (!Storage::MakeFolder(data)) {
     if (error != nullptr) *error = "Cannot create the data folder " + data;
