@@ -20,11 +20,22 @@ std::string DefaultClientVersion() {
 
 }  // namespace
 
-void ConnectionReleaser::operator()(CHttpConnect* connection) const {
+namespace {
+
+// What ReleaseConnection does; it needs nothing of the manager, so a
+// connection still held at exit is safe to destroy after the manager.
+void ReleaseAndDestroy(CHttpConnect* connection) {
   if (connection == nullptr) return;
-  if (manager != nullptr) manager->ReleaseConnection(connection);
-  else delete connection;
+  if (connection->InUse()) {
+    connection->Release();
+    connection->SetManager(nullptr);
+  }
+  delete connection;
 }
+
+}  // namespace
+
+void ConnectionReleaser::operator()(CHttpConnect* connection) const { ReleaseAndDestroy(connection); }
 
 CHttpMngr::CHttpMngr() : clientName_("zorvo pruvodce"), clientVersion_(DefaultClientVersion()) {}
 
@@ -35,14 +46,7 @@ ConnectionPtr CHttpMngr::CreateConnection() {
   return ConnectionPtr(connection, ConnectionReleaser {this});
 }
 
-void CHttpMngr::ReleaseConnection(CHttpConnect* connection) {
-  if (connection == nullptr) return;
-  if (connection->InUse()) {
-    connection->Release();
-    connection->SetManager(nullptr);
-  }
-  delete connection;
-}
+void CHttpMngr::ReleaseConnection(CHttpConnect* connection) { ReleaseAndDestroy(connection); }
 
 void CHttpMngr::SetClient(const std::string& name, const std::string& version) {
   std::lock_guard<std::recursive_mutex> guard(lock_);

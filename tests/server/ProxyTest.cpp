@@ -3,7 +3,10 @@
 // (stored settings, detection, offered methods, the prompt).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "app/Settings.h"
 #include "server/ProxySettings.h"
@@ -140,6 +143,35 @@ TEST_F(ProxyTest, DemandForCredentialsIsAnsweredByThePromptAndRemembered) {
   ASSERT_TRUE(again.Succeeded()) << again.errorText;
   EXPECT_EQ(notAsked.calls, 0);
   EXPECT_EQ(ThroughProxy(), 3u);
+}
+
+// The prompt is only called by one thread at a time.
+class CountingPrompt : public ProxyCredentialsPrompt {
+ public:
+  bool AskProxyCredentials(const ProxyPromptTexts&, std::string& user, std::string& password) override {
+    EXPECT_EQ(++inside, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    user = "eva";
+    password = "s3cret-pw";
+    --inside;
+    return true;
+  }
+  std::atomic<int> inside {0};
+};
+
+TEST_F(ProxyTest, SeveralThreadsMeetTheDemandAtOnce) {
+  TinyProxy proxy(home.path(), "eva", "s3cret-pw");
+  ASSERT_TRUE(proxy.Running());
+  manager->SetProxy("127.0.0.1", std::to_string(proxy.Port()), false);
+  CountingPrompt prompt;
+  manager->SetCredentialsPrompt(&prompt);
+  std::atomic<int> succeeded {0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] { succeeded += Request(*manager).Succeeded(); });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(succeeded.load(), 4);
+  EXPECT_EQ(ReadProtectedSetting("setup", "proxyuser"), "eva:s3cret-pw");
 }
 
 TEST_F(ProxyTest, RefusedCredentialsAreNotStored) {

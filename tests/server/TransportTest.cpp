@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 #include "app/Files.h"
@@ -242,6 +243,20 @@ TEST_F(TransportTest, GetUrlToStringReportsHttpErrors) {
   EXPECT_EQ(r.errorText, "HTTP error 503");
   EXPECT_EQ(r.errorCode, "503");
   EXPECT_EQ(server.Count(), 3u);
+}
+
+TEST_F(TransportTest, ConnectionsOnSeveralThreads) {
+  std::vector<std::thread> threads;
+  std::atomic<int> succeeded {0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      ConnectionPtr own = manager->CreateConnection();
+      for (int i = 0; i < 10; ++i)
+        succeeded += own->SetSetting("user" + std::to_string(t), "digest", std::to_string(i)).Succeeded();
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(succeeded.load(), 40);
+  EXPECT_EQ(server.Count(), 40u);
 }
 
 class DownloadTest : public ServerTest {
