@@ -13,12 +13,12 @@ namespace {
 
 using testsupport::TempDir;
 
-struct Run {
+struct ToolRun {
   int code;
   std::string out, err;
 };
 
-Run Tool(std::vector<std::string> args) {
+ToolRun Tool(std::vector<std::string> args) {
   std::ostringstream out, err;
   int code = RunZorvoTool(args, out, err);
   return {code, out.str(), err.str()};
@@ -30,7 +30,7 @@ TEST(ZorvoTool, PhotoVideoAndFolder) {
   mediatest::WritePhoto(photo, 64, 48);
   mediatest::RunExiftool({{photo, {"-Orientation#=6", "-Model=X100", "-GPSLatitude=49.5", "-GPSLatitudeRef=N",
                                    "-GPSLongitude=16.25", "-GPSLongitudeRef=W", "-ISO=200"}}});
-  Run item = Tool({"item", photo});
+  ToolRun item = Tool({"item", photo});
   ASSERT_EQ(item.code, 0) << item.err;
   EXPECT_EQ(GetTag(item.out, "fileName"), "Dovolena_1.jpg");
   EXPECT_EQ(GetTag(item.out, "fileFullName"), photo);
@@ -45,23 +45,25 @@ TEST(ZorvoTool, PhotoVideoAndFolder) {
 
   std::string video = dir / "clip.mov";
   mediatest::RunFfmpeg("-f lavfi -i testsrc=size=160x120:rate=10:duration=1 -c:v mpeg4 \"" + video + "\"");
-  Run probed = Tool({"video", video});
+  ToolRun probed = Tool({"video", video});
   ASSERT_EQ(probed.code, 0) << probed.err;
   EXPECT_EQ(GetTag(probed.out, "widthSrc"), "160");
   EXPECT_EQ(GetTag(probed.out, "vcodecSrc"), "mpeg4");
-  Run videoItem = Tool({"item", video});
+  ToolRun videoItem = Tool({"item", video});
   ASSERT_EQ(videoItem.code, 0) << videoItem.err;
   EXPECT_EQ(GetTag(videoItem.out, "type"), "video");
   EXPECT_EQ(GetTag(videoItem.out, "width"), "160");
 
-  Run album = Tool({"album", dir.path()});
+  ToolRun album = Tool({"album", dir.path()});
   ASSERT_EQ(album.code, 0) << album.err;
   EXPECT_EQ(GetTag(album.out, "photoCount"), "2");
   EXPECT_EQ(GetTag(album.out, "albumID"), "-1");
-  EXPECT_EQ(GetTag(album.out, "thumbName"), "clip.jpg");
+  // Byte order: "D" sorts before "c".
+  EXPECT_EQ(GetTag(album.out, "thumbName"), "Dovolena_1.jpg");
   StringList photos = GetTagList(GetTag(album.out, "photos"), "photo");
   ASSERT_EQ(photos.size(), 2u);
-  EXPECT_EQ(GetTag(photos[1], "fileName"), "Dovolena_1.jpg");
+  EXPECT_EQ(GetTag(photos[1], "fileName"), "clip.jpg");
+  EXPECT_EQ(GetTag(photos[1], "isVideo"), "1");
 }
 
 TEST(ZorvoTool, RefusesWithAMessageAndAnExitCode) {
@@ -88,7 +90,7 @@ TEST(ZorvoTool, RefusesWithAMessageAndAnExitCode) {
       {{"album", dir.path()}, 1, "no photos or videos"},
   };
   for (const Case& c : cases) {
-    Run run = Tool(c.args);
+    ToolRun run = Tool(c.args);
     EXPECT_EQ(run.code, c.code) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
