@@ -63,6 +63,10 @@ bool CHttpCurl::QueryProxySettings(const std::string& serverName, const std::str
   curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  // The system's own test request gives up after a while; so does this one,
+  // so that a silent network cannot hold a new connection for many minutes.
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT, 120L);
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HeaderCallback);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &exchange);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &DiscardBody);
