@@ -243,12 +243,8 @@ HttpReply GetPartners(ServiceContext& ctx, const ApiCall&) {
   return HttpReply::Ok(PartnerListXml(ctx.db, ctx.WebBase()));
 }
 
-HttpReply GetBanners(ServiceContext& ctx, const ApiCall& call) {
-  long long albumId = call.form.GetInt("albumID", 0);
-  if (albumId > 0) {
-    HttpReply refusal;
-    if (!OwnAlbum(ctx, call, albumId, &refusal)) return refusal;
-  }
+// The banners are the same for every album; the album number reads nothing.
+HttpReply GetBanners(ServiceContext& ctx, const ApiCall&) {
   return HttpReply::Ok(BannerListXml(ctx.WebBase()));
 }
 

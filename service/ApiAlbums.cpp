@@ -107,16 +107,10 @@ HttpReply DeleteAlbum(ServiceContext& ctx, const ApiCall& call) {
 }
 
 HttpReply GetAlbums(ServiceContext& ctx, const ApiCall& call) {
-  long long albumId = call.form.GetInt("albumID", 0);
-  std::vector<AlbumRecord> albums;
-  if (albumId > 0) {
-    HttpReply refusal;
-    std::optional<AlbumRecord> album = OwnAlbum(ctx, call, albumId, &refusal);
-    if (!album) return refusal;
-    albums.push_back(*album);
-  } else {
-    albums = ctx.albums->List(call.account->id);
-  }
+  // The answer is always the caller's whole list: the client reloads the list
+  // with its current album's number and looks the album up in it, and that
+  // number may still be one of an account used before in the same run.
+  std::vector<AlbumRecord> albums = ctx.albums->List(call.account->id);
   if (albums.empty()) return HttpReply::Ok("<NoAlbums>");
   std::string xml = "<albums>";
   for (const AlbumRecord& album : albums)

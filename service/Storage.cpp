@@ -28,6 +28,20 @@ std::string Storage::UnknownVideoFolder(int64_t userId) const { return UserFolde
 std::string Storage::UploadFolder(int64_t uploadId) const { return root_ + "uploads/" + std::to_string(uploadId) + "/"; }
 std::string Storage::BugFolder() const { return root_ + "bugs/"; }
 
+void Storage::RemovePartialWrites() const {
+  std::error_code ec;
+  std::vector<fs::path> partial;
+  for (const char* top : {"files", "uploads", "bugs"}) {
+    fs::path base = fs::path(root_) / top;
+    if (!fs::is_directory(base, ec)) continue;
+    for (fs::recursive_directory_iterator it(base, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+      if (it->path().extension() == ".part" && it->is_regular_file(ec)) partial.push_back(it->path());
+    }
+  }
+  for (const fs::path& path : partial) fs::remove(path, ec);
+}
+
 bool Storage::MakeFolder(const std::string& path) {
   std::error_code ec;
   fs::create_directories(path, ec);

@@ -34,6 +34,9 @@ class Storage {
   static bool WriteReplacing(const std::string& folder, const std::string& name, std::string_view content,
                              const std::string& tmpFolder, std::string* error);
 
+  // Deletes what writes cut short by a crash left in the temporary folders.
+  void RemovePartialWrites() const;
+
   static bool MakeFolder(const std::string& path);
   static int64_t FolderSize(const std::string& path);
   static void RemoveTree(const std::string& path);

@@ -151,6 +151,7 @@ bool ZorvoService::Open(std::string* error) {
   ctx.albums = std::make_unique<AlbumStore>(ctx.db, ctx.storage);
   ctx.uploads = std::make_unique<VideoUploads>(ctx.db, ctx.storage);
   ctx.uploads->PruneStale(14);
+  ctx.storage.RemovePartialWrites();
   ctx.knobs.Replace(ctx.options.knobs);
   if (!EnsureUpdateFolders(ctx, error)) return false;
   ctx.webHost = ctx.options.webHost.empty() ? "localhost:" + IntToString(ctx.options.listenPort) : ctx.options.webHost;
@@ -171,6 +172,9 @@ int ZorvoService::Bind(std::string* error) {
   svr.set_payload_max_length(kMaxBodyBytes);
   svr.set_read_timeout(60, 0);
   svr.set_write_timeout(60, 0);
+  // The client opens a connection per request; a short keep-alive lets the
+  // service stop promptly.
+  svr.set_keep_alive_timeout(1);
   svr.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { HandleHttp(req, res, nullptr); });
   svr.Post(".*", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
     HandleHttp(req, res, &reader);

@@ -195,7 +195,6 @@ TEST_F(ServiceApiTest, AnotherAccountsAlbumIsNeverReadOrChanged) {
   };
   const Case denied[] = {
       {"GetAlbumPhotos", {{"userID", "0"}, {"albumID", album}}},
-      {"GetAlbums", {{"userID", "0"}, {"albumID", album}}},
       {"EmptyAlbum", {{"albumID", album}, {"albumSetting", setting}}},
       {"SetAlbumUploading", {{"albumID", album}, {"uploading", "0"}, {"albumSetting", setting}}},
       {"DeleteAlbum", {{"albumID", album}}},
@@ -214,6 +213,8 @@ TEST_F(ServiceApiTest, AnotherAccountsAlbumIsNeverReadOrChanged) {
   EXPECT_EQ(ErrorCodeOf(Upload("bob", 0, "Private/images", "a.jpg", "bob's photo")), 5);
   EXPECT_EQ(ErrorCodeOf(Call("bob", "GetUploadedFiles", {{"userID", "0"}, {"albumDirName", "Private"}})), 5);
   EXPECT_EQ(Call("bob", "ExistAlbum", {{"serverDir", "Private"}}).value, "0");
+  // Naming alice's album when asking for the album list gives bob his own list.
+  EXPECT_EQ(Call("bob", "GetAlbums", {{"userID", "0"}, {"albumID", album}}).value, "<NoAlbums>");
   HttpResult patch = service.Command("GetWatermarkPatch", {{"userName", "bob"}, {"userPass", Md5("bob-pw")},
                                                            {"userID", "0"}, {"photoID", photoId}});
   EXPECT_EQ(patch.status, 404);

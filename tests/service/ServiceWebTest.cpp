@@ -3,6 +3,8 @@
 // owner's program gets), both on the account's host name and under /u/.
 #include <signal.h>
 
+#include <filesystem>
+
 #include "app/XmlTags.h"
 #include "tests/service/ServiceHarness.h"
 
@@ -72,18 +74,16 @@ TEST_F(ServiceWebTest, ProtectedAlbumOpensOnlyWithItsPassword) {
   EXPECT_EQ(page.status, 200);
   EXPECT_NE(page.body.find("images/a.jpg"), std::string::npos);
   EXPECT_EQ(Get(album + "images/a.jpg", {"Cookie: " + cookie}).body, "photo of Secret");
-  // The cookie of one album opens no other album.
-  std::string forged = "zorvo_album_" + std::to_string(open) + cookie.substr(cookie.find('='));
+  // A made-up cookie opens nothing.
   EXPECT_EQ(Get(album + "images/a.jpg", {"Cookie: zorvo_album_" + std::to_string(secret) + "=0000"}).status, 403);
-  (void)forged;
 
   // The owner's program gets a photos address that carries the album's key.
-  CommandResult list = Call("alice", "GetAlbums", {{"userID", "0"}, {"albumID", std::to_string(secret)}});
-  std::string photosUrl = GetTag(list.value, "photosUrl");
+  CommandResult photos = Call("alice", "GetAlbumPhotos", {{"userID", "0"}, {"albumID", std::to_string(secret)}});
+  std::string photosUrl = GetTag(photos.value, "photosUrl");
   ASSERT_NE(photosUrl.find("/key-"), std::string::npos) << photosUrl;
   EXPECT_EQ(Get(photosUrl + "thumb/a.jpg").body, "thumb");
   EXPECT_EQ(Get(album + "key-0123456789abcdef0123456789abcdef/thumb/a.jpg").status, 403);
-  EXPECT_EQ(GetTag(list.value, "albumSecurePass"), "s3cret &amp; more");
+  EXPECT_EQ(GetTag(photos.value, "albumSecurePass"), "s3cret &amp; more");
 
   // A new password closes the album again, also for the old key.
   ASSERT_TRUE(Call("alice", "SetAlbumUploading", {{"albumID", std::to_string(secret)}, {"uploading", "0"},
@@ -171,6 +171,28 @@ TEST(ServiceSeedTest, DemoAccountHasASampleAlbumOnItsPage) {
   EXPECT_EQ(thumb.status, 200);
   EXPECT_EQ(thumb.contentType, "image/jpeg");
   EXPECT_EQ(thumb.body.substr(0, 2), "\xff\xd8");
+}
+
+}  // namespace
+}  // namespace servicetest
+
+namespace servicetest {
+namespace {
+
+TEST(ServiceLangTest, LanguageFilesComeFromTheGivenFolder) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir / "lang");
+  testsupport::WriteFile(dir / "lang/zorvo-cs.lng", "versionID=12\nmsgInfo=Informace\n<**EndLangFile**>\n");
+  testsupport::WriteFile(dir / "secret.txt", "not for clients");
+  ServiceProcess service;
+  std::string output;
+  ASSERT_TRUE(service.Start(dir / "data", {"--lang", dir / "lang"}, &output)) << output;
+  HttpResult lang = Post(service.Base() + "client14/lang/zorvo-cs.lng", {}, {}, false);
+  EXPECT_EQ(lang.status, 200);
+  EXPECT_EQ(lang.contentType.rfind("text/plain", 0), 0u);
+  EXPECT_EQ(lang.body, "versionID=12\nmsgInfo=Informace\n<**EndLangFile**>\n");
+  EXPECT_EQ(Get(service.Base() + "client14/lang/zorvo-de-de.lng").status, 404);
+  EXPECT_EQ(Get(service.Base() + "client14/lang/..%2Fsecret.txt").status, 404);
 }
 
 }  // namespace
