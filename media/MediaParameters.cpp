@@ -4,6 +4,8 @@
 #include "app/Trace.h"
 #include "app/XmlTags.h"
 #include "media/MediaUser.h"
+#include "server/Hosts.h"
+#include "server/HttpMngr.h"
 
 const char kDefaultX264Settings[] =
     "-coder 1 -flags +loop -cmp +chroma -partitions +parti8x8+parti4x4+partp8x8+partb8x8 -me_method hex "
@@ -150,4 +152,10 @@ bool LoadMediaParameters(const UrlTextFetcher& fetch, const std::string& updateF
     return false;
   }
   return true;
+}
+
+bool LoadMediaParameters() {
+  ConnectionPtr connection = HttpManager().CreateConnection();
+  return LoadMediaParameters([&](const std::string& url) { return connection->GetUrlToString(url); },
+                             UpdateFolderUrl());
 }

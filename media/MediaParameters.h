@@ -72,3 +72,7 @@ using UrlTextFetcher = std::function<CommandResult(const std::string& url)>;
 // Start-up: fetches updateFolderUrl + "photovideoparams.xml" and applies it;
 // on any failure the defaults stay. True when the file was taken.
 bool LoadMediaParameters(const UrlTextFetcher& fetch, const std::string& updateFolderUrl);
+
+// The same through a connection of the program's HTTP manager from the
+// service's update folder.
+bool LoadMediaParameters();
