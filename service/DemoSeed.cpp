@@ -72,7 +72,15 @@ std::string SampleItemXml(const std::string& fileName, const std::string& name, 
 bool AddAccount(ServiceContext& ctx, const NewAccount& account, std::string* error) {
   std::string name = account.name.empty() ? NameFromEmail(account.email) : account.name;
   if (std::optional<Account> existing = ctx.accounts->Find(account.email)) {
-    if (existing->name == name || account.name.empty()) return true;
+    if (!account.name.empty() && existing->name != account.name) {
+      if (error != nullptr)
+        *error = "The e-mail address " + account.email + " belongs to the account " + existing->name + ".";
+      return false;
+    }
+    // The command line is authoritative for the password of an account it names.
+    if (ctx.accounts->SetPasswordDigest(existing->id, PasswordDigestOf(account.password))) return true;
+    if (error != nullptr) *error = "The password of " + account.email + " cannot be stored.";
+    return false;
   }
   int64_t id = 0;
   CreateUserCode code = ctx.accounts->Create(name, account.email, PasswordDigestOf(account.password), 1033, &id);

@@ -11,8 +11,8 @@ constexpr const char* kDemoEmail = "demo@zorvo.test";
 constexpr const char* kDemoPassword = "demo";
 constexpr const char* kDemoName = "demo";
 
-// Creates the account; an account with that e-mail and name already there
-// counts as done. False with a reason otherwise.
+// Creates the account; when the e-mail already has one (of that name), its
+// password is set to the given one. False with a reason otherwise.
 bool AddAccount(ServiceContext& ctx, const NewAccount& account, std::string* error);
 
 // The demo account with one sample album of a few small photos (drawn with

@@ -145,6 +145,8 @@ bool ParseServiceOptions(int argc, const char* const* argv, ServiceOptions& opti
     else return fail("No data folder: give --data DIR.");
   }
   if (options.dataDir.back() != '/') options.dataDir += '/';
+  if (options.webHost.rfind("http://", 0) == 0) options.webHost.erase(0, 7);
+  while (!options.webHost.empty() && options.webHost.back() == '/') options.webHost.pop_back();
   if (options.langDir.empty()) options.langDir = GetProgramDir();
   if (!options.langDir.empty() && options.langDir.back() != '/') options.langDir += '/';
   if (options.updateDir.empty()) options.updateDir = options.dataDir + "stahnout/";

@@ -90,7 +90,11 @@ bool TestKnobs::TakeRetry(const std::string& operation) {
 bool TestKnobs::TakeFailure(const std::string& operation) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (values_.failCommand.empty() || values_.failCount == 0 || values_.failCommand != operation) return false;
-  if (values_.failCount > 0 && --values_.failCount == 0) values_.failCommand.clear();
+  if (values_.failCount > 0 && --values_.failCount == 0) {
+    // Used up: back to the state of a fresh start.
+    values_.failCommand.clear();
+    values_.failCount = -1;
+  }
   return true;
 }
 
@@ -99,7 +103,11 @@ int TestKnobs::TakeStatus(const std::string& operation, const std::string& path)
   if (values_.statusCode <= 0 || values_.statusCount == 0) return 0;
   if (!KnobTargetMatches(values_.statusCommand, operation, path)) return 0;
   int code = values_.statusCode;
-  if (values_.statusCount > 0 && --values_.statusCount == 0) values_.statusCode = 0;
+  if (values_.statusCount > 0 && --values_.statusCount == 0) {
+    values_.statusCode = 0;
+    values_.statusCount = 1;
+    values_.statusCommand.clear();
+  }
   return code;
 }
 
