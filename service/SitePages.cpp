@@ -2,6 +2,7 @@
 // account settings, terms, download and news pages, partner pages, the
 // installation report and the album catalogue.
 #include <algorithm>
+#include <cctype>
 
 #include "app/TextFormat.h"
 #include "app/XmlTags.h"
@@ -28,6 +29,8 @@ bool IsOwnAddress(const ServiceContext& ctx, const std::string& url) {
   size_t hostEnd = url.find_first_of("/?#", prefix.size());
   std::string host = url.substr(prefix.size(), hostEnd == std::string::npos ? std::string::npos : hostEnd - prefix.size());
   std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (unsigned char c : host)
+    if (!std::isalnum(c) && c != '.' && c != '-' && c != ':') return false;
   std::string web = ctx.webHost;
   std::transform(web.begin(), web.end(), web.begin(), [](unsigned char c) { return std::tolower(c); });
   if (host == web) return true;

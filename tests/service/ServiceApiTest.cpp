@@ -384,6 +384,10 @@ TEST_F(ServiceApiTest, CatalogueFormsAndTickets) {
   ticket = Call("alice", "GetLoginTicket", {}).value;
   signIn = Get(service.Base() + "prihlasit?act=LoginByTicket&ticket=" + ticket + "&oldURL=http://elsewhere.example/");
   EXPECT_EQ(signIn.location.rfind(service.UserBase("alice"), 0), 0u) << signIn.location;
+  ticket = Call("alice", "GetLoginTicket", {}).value;
+  signIn = Get(service.Base() + "prihlasit?act=LoginByTicket&ticket=" + ticket + "&oldURL=http://elsewhere.example%5C.localhost:" +
+               std::to_string(service.Port()) + "/");
+  EXPECT_EQ(signIn.location.rfind(service.UserBase("alice"), 0), 0u) << signIn.location;
 }
 
 TEST_F(ServiceApiTest, TestKnobsChangeAnswersAtRunTime) {
