@@ -32,7 +32,11 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-void IsolatedEnvTest::SetUp() {
+void IsolatedEnvTest::SetUp() { IsolateEnvironment(home); }
+
+void IsolatedEnvTest::TearDown() { ForgetCachedFolders(); }
+
+void IsolateEnvironment(const TempDir& home) {
   for (const char* dir : {"tmp", "config", "data", "run"})
     std::filesystem::create_directories(home / dir);
   ::chmod((home / "run").c_str(), 0700);
@@ -41,11 +45,10 @@ void IsolatedEnvTest::SetUp() {
   ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
   ::setenv("ZORVO_SECRET_STORE", "file", 1);
-  ResetWorkDirCache();
-  SetSettingsFile("");
+  ForgetCachedFolders();
 }
 
-void IsolatedEnvTest::TearDown() {
+void ForgetCachedFolders() {
   ResetWorkDirCache();
   SetSettingsFile("");
 }

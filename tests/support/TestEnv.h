@@ -23,6 +23,11 @@ class TempDir {
   std::string path_;
 };
 
+// Points TMPDIR, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR into
+// folders under home and forgets cached folders and settings paths.
+void IsolateEnvironment(const TempDir& home);
+void ForgetCachedFolders();
+
 // Points TMPDIR, XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR into a
 // private folder, so work folder, settings, keys and locks are the test's own.
 class IsolatedEnvTest : public ::testing::Test {
