@@ -1,0 +1,91 @@
+#include "ui/ProxyDialog.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "ui/UiApp.h"
+#include "ui/UiText.h"
+
+CProxyDialog::CProxyDialog(const std::string& captionKey, const std::string& helpKey,
+                           const std::string& userKey, const std::string& passwordKey, QWidget* parent)
+    : QDialog(parent) {
+  setObjectName("CProxyDialog");
+  setWindowTitle(Tr(captionKey));
+  setWindowIcon(QApplication::windowIcon());
+  setModal(true);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(18, 16, 18, 14);
+  layout->setSpacing(12);
+  auto* help = new QLabel(Tr(helpKey), this);
+  help->setObjectName("help");
+  help->setWordWrap(true);
+  help->setMinimumWidth(340);
+  layout->addWidget(help);
+
+  auto* form = new QFormLayout;
+  userEdit_ = new QLineEdit(this);
+  userEdit_->setObjectName("user");
+  passwordEdit_ = new QLineEdit(this);
+  passwordEdit_->setObjectName("password");
+  passwordEdit_->setEchoMode(QLineEdit::Password);
+  form->addRow(Tr(userKey), userEdit_);
+  form->addRow(Tr(passwordKey), passwordEdit_);
+  layout->addLayout(form);
+
+  auto* buttons = new QDialogButtonBox(this);
+  // "OK" reads the same in every language the program ships.
+  ok_ = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+  cancel_ = buttons->addButton(Tr("btnCancel"), QDialogButtonBox::RejectRole);
+  ok_->setObjectName("ok");
+  cancel_->setObjectName("cancel");
+  ok_->setDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, this, &CProxyDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &CProxyDialog::reject);
+  layout->addWidget(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  userEdit_->setFocus();
+}
+
+void CProxyDialog::accept() {
+  // Both are needed; the empty one gets the focus and the dialog stays.
+  if (userEdit_->text().isEmpty()) {
+    userEdit_->setFocus();
+    return;
+  }
+  if (passwordEdit_->text().isEmpty()) {
+    passwordEdit_->setFocus();
+    return;
+  }
+  userName_ = FromQ(userEdit_->text());
+  password_ = FromQ(passwordEdit_->text());
+  QDialog::accept();
+}
+
+bool QtProxyPrompt::AskProxyCredentials(const ProxyPromptTexts& texts, std::string& user,
+                                        std::string& password) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return false;
+  bool confirmed = false;
+  auto ask = [&] {
+    UiApp* ui = UiApp::Instance();
+    CProxyDialog dialog(texts.captionKey, texts.helpKey, texts.userKey, texts.passwordKey,
+                        ui != nullptr ? ui->BoxOwner() : nullptr);
+    if (dialog.exec() == QDialog::Accepted) {
+      confirmed = true;
+      user = dialog.UserName();
+      password = dialog.Password();
+    }
+  };
+  if (QThread::currentThread() == app->thread())
+    ask();
+  else
+    QMetaObject::invokeMethod(app, ask, Qt::BlockingQueuedConnection);
+  return confirmed;
+}
