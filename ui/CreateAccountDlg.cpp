@@ -125,8 +125,9 @@ void CreateAccountDlg::InitLayout() {
   grid->setHorizontalSpacing(12);
   grid->setVerticalSpacing(2);
   grid->setColumnMinimumWidth(1, 240);
-  grid->setColumnStretch(1, 2);
-  grid->setColumnStretch(2, 3);
+  grid->setColumnMinimumWidth(2, 200);
+  grid->setColumnStretch(1, 3);
+  grid->setColumnStretch(2, 4);
   int row = 0;
   for (Field* field : {&nickname_, &email_, &password_}) {
     grid->addWidget(field->label, row, 0, Qt::AlignRight | Qt::AlignVCenter);
@@ -154,7 +155,7 @@ void CreateAccountDlg::InitLayout() {
 
   auto* centre = new QHBoxLayout;
   centre->addStretch(1);
-  centre->addLayout(grid, 6);
+  centre->addLayout(grid, 12);
   centre->addStretch(1);
   outer->addLayout(centre);
   outer->addStretch(2);

@@ -6,9 +6,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/TextConvert.h"
 #include "server/Hosts.h"
 #include "ui/UiText.h"
 
@@ -127,6 +129,25 @@ void CKorvelMessageBox::closeEvent(QCloseEvent* event) {
     return;
   }
   QDialog::closeEvent(event);
+}
+
+std::string ReadableErrorText(const std::string& text) {
+  QString page = ToQ(text);
+  const bool isPage = page.contains("<html", Qt::CaseInsensitive) ||
+                      page.contains("<body", Qt::CaseInsensitive) ||
+                      page.contains("<!doctype", Qt::CaseInsensitive);
+  if (!isPage) return text;
+  // What a browser would not show: the head with its title, scripts and styles.
+  for (const char* element : {"head", "script", "style"}) {
+    QRegularExpression block(QString("<%1[^>]*>.*</%1>").arg(element),
+                             QRegularExpression::CaseInsensitiveOption |
+                                 QRegularExpression::DotMatchesEverythingOption |
+                                 QRegularExpression::InvertedGreedinessOption);
+    page.remove(block);
+  }
+  QString words = ToQ(HtmlToText(FromQ(page))).simplified();
+  if (words.size() > 400) words = words.left(400) + "...";
+  return FromQ(words);
 }
 
 std::string MakeBoxCaption(int kind) {

@@ -38,6 +38,11 @@ class CKorvelMessageBox : public QDialog {
 // without its final "/".
 std::string MakeBoxCaption(int kind);
 
+// A failure text as a person can read it: a web page that came back instead
+// of the service's answer (a proxy's or web server's error page) is reduced
+// to its words; any other text stays as it is.
+std::string ReadableErrorText(const std::string& text);
+
 // One-button boxes with the error, warning or information icon; modal for the
 // whole program (owner may be null).
 void ShowErrorBox(QWidget* owner, const std::string& caption, const std::string& text);

@@ -292,7 +292,8 @@ void CLoginDlg::ScheduleLogin(const std::string& email, const std::string& passw
 }
 
 void CLoginDlg::Login(const std::string& emailArg, const std::string& digestArg) {
-  if (loggingIn_ || IsBusy()) return;
+  // Only the page the user sees logs in, and one login at a time.
+  if (loggingIn_ || IsBusy() || UiApp::Get().CurrentPage() != this) return;
   loggingIn_ = true;
   struct Reset {
     bool& flag;
@@ -385,7 +386,7 @@ bool CLoginDlg::LoadAlbumList() {
 }
 
 void CLoginDlg::ShowLoginError(const std::string& text, bool usedElsewhere, const std::string& email) {
-  ShowErrorBox(window(), LocalizeText("loginError"), text);
+  ShowErrorBox(window(), LocalizeText("loginError"), ReadableErrorText(text));
   password_->setFocus();
   if (usedElsewhere && !CallAccountBeacon(email))
     TraceText(kTraceNotice, "Login page: the copy that uses the account did not answer");

@@ -87,6 +87,15 @@ TEST(KorvelMessageBox, YesNoQuestionsUseTheLanguageFile) {
   EXPECT_FALSE(AskYesNo(nullptr, "Caption", "Question?"));
 }
 
+TEST(ReadableErrorText, WebPagesAreReducedToTheirWordsOtherTextsStay) {
+  EXPECT_EQ(ReadableErrorText("Wrong e-mail or password."), "Wrong e-mail or password.");
+  EXPECT_EQ(ReadableErrorText("GetLogin: <b>not</b> a page"), "GetLogin: <b>not</b> a page");
+  EXPECT_EQ(ReadableErrorText("<!DOCTYPE html>\n<html><head><title>502</title><style>p{}</style></head>\n"
+                              "<body><h1>502 Bad Gateway</h1>\n<p>The proxy &amp; the server</p>"
+                              "<script>x()</script></body></html>"),
+            "502 Bad Gateway The proxy & the server");
+}
+
 TEST(MessageDlg, ShowsItsTextAndIsReusedAndNeverClosedByTheUser) {
   CMessageDlg wait(nullptr, true);
   wait.ShowMessage("Caption", "Loading...", nullptr);
