@@ -197,6 +197,12 @@ void CLoginDlg::SetPasswordTyped(const QString& text) {
   password_->setText(text);
 }
 
+void CLoginDlg::ForgetPassword() {
+  SetPasswordTyped({});
+  remember_->setChecked(false);
+  accountCreated_->hide();
+}
+
 std::string CLoginDlg::EmailField() const { return TrimEmail(FromQ(email_->text())); }
 
 std::string CLoginDlg::PasswordDigest() const {

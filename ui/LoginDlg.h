@@ -36,6 +36,8 @@ class CLoginDlg : public CZorvoDialog {
   bool PasswordStored() const { return passwordStored_; }
   void SetPasswordStored(const std::string& digest);
   void SetPasswordTyped(const QString& text);
+  // After a logout: no password stays in the field and nothing is remembered.
+  void ForgetPassword();
 
   // The history menu as the history button shows it.
   void FillHistoryMenu(QMenu& menu);

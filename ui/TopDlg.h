@@ -19,6 +19,7 @@ class CTopDlg : public QWidget {
   QString Text() const { return text_; }
   // Logos of the account's partners, drawn in a column (empty: none).
   void SetPartnerLogos(std::vector<QImage> logos);
+  size_t PartnerLogoCount() const { return partners_.size(); }
 
  signals:
   void clicked();

@@ -12,6 +12,7 @@
 #include "app/XmlTags.h"
 #include "server/Hosts.h"
 #include "server/HttpMngr.h"
+#include "server/Partners.h"
 #include "ui/FooButton.h"
 #include "ui/KorvelTraceWnd.h"
 #include "ui/MessageDlg.h"
@@ -204,8 +205,18 @@ void UiApp::PublishUser() {
     user.defaultWatermark = session_.defaultWatermark;
     user.canPublishOnFB = session_.canPublishOnFB;
   }
-  std::lock_guard<std::mutex> guard(userMutex_);
-  user_ = std::move(user);
+  {
+    std::lock_guard<std::mutex> guard(userMutex_);
+    user_ = std::move(user);
+  }
+  // The header shows the account's partners while it is logged in.
+  if (mainWindow_) {
+    std::vector<QImage> logos;
+    if (session_.loggedIn)
+      for (const PartnerInfo& partner : Partners().Partners())
+        if (!partner.logoPath.empty()) logos.emplace_back(ToQ(partner.logoPath));
+    mainWindow_->Header()->SetPartnerLogos(std::move(logos));
+  }
 }
 
 void UiApp::RetranslateFrame() {

@@ -93,7 +93,8 @@ class UiApp {
   };
   AccountHandOver handOver;
 
-  // Tells the media code who is logged in now (after login and logout).
+  // Tells the media code who is logged in now, and shows the account's
+  // partners in the header (after login and logout).
   void PublishUser();
   // Puts the active language's texts on the frame: caption, footer.
   void RetranslateFrame();

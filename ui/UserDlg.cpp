@@ -8,6 +8,7 @@
 #include "app/Localization.h"
 #include "app/Settings.h"
 #include "app/TextConvert.h"
+#include "app/Trace.h"
 #include "app/UserSession.h"
 #include "media/MediaUser.h"
 #include "server/Hosts.h"
@@ -17,10 +18,12 @@
 #include "ui/FooButton.h"
 #include "ui/KorvelMessageBox.h"
 #include "ui/LinkLabel.h"
+#include "ui/LoginDlg.h"
 #include "ui/Navigation.h"
 #include "ui/UiApp.h"
 #include "ui/UiText.h"
 #include "ui/ZorvoDialog.h"
+#include "ui/ZorvoDlg.h"
 
 namespace {
 
@@ -83,14 +86,18 @@ CUserDlg::CUserDlg(QWidget* parent) : QWidget(parent) {
   nameRow->addStretch(1);
   user->addLayout(nameRow);
   auto* links = new QHBoxLayout;
-  links->setSpacing(8);
+  links->setSpacing(10);
   links->addWidget(userPage_);
   links->addWidget(settings_);
   links->addWidget(service_);
-  links->addWidget(news_);
   links->addStretch(1);
   user->addLayout(links);
-  user->addWidget(status_);
+  // The news item and the status share the last line; the status gives way.
+  auto* last = new QHBoxLayout;
+  last->setSpacing(10);
+  last->addWidget(news_);
+  last->addWidget(status_, 1);
+  user->addLayout(last);
   layout->addLayout(user, 1);
 
   auto* nav = new QHBoxLayout;
@@ -248,6 +255,7 @@ void CUserDlg::Logout() {
       !AskYesNo(window(), LocalizeText("msgWarning"), LocalizeText("msgNotSavedOnExit"),
                 CKorvelMessageBox::Icon::Warning))
     return;
+  TraceText(kTraceNotice, "Logout of " + session.name);
   app.LoadedItems().ReleaseLoadedItems();
   RunBusy([&session] { session.SaveSettings(); });
 
@@ -266,5 +274,8 @@ void CUserDlg::Logout() {
   RunBusy([&localization, language] { localization.SwitchLanguage(LanguageFilesUrl(), language); });
   SetStatusText({});
   RefreshUser();
+  // The login page must not log the account in again by itself.
+  if (CzorvoDlg* main = app.MainWindow())
+    if (auto* login = dynamic_cast<CLoginDlg*>(main->Pages().Page(kLoginPage))) login->ForgetPassword();
   app.JumpTo(kLoginPage);
 }

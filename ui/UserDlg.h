@@ -24,6 +24,7 @@ class CUserDlg : public QWidget {
   FooButton* LogoutButton() const { return logout_; }
   LinkLabel* UserNameLink() const { return userName_; }
   LinkLabel* NewsLink() const { return news_; }
+  LinkLabel* UserPageLink() const { return userPage_; }
   QLabel* VipMark() const { return vip_; }
   QLabel* StatusLabel() const { return status_; }
 

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <cstdio>
 
 int main(int argc, char** argv) {

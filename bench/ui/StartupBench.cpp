@@ -76,7 +76,8 @@ double TimeToLine(int fd, const std::string& marker, Clock::time_point start) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n <= 0) return -1;
     text.append(buf, static_cast<size_t>(n));
-    if (text.find(marker) != std::string::npos) return std::chrono::duration<double>(Clock::now() - start).count();
+    if (text.find(marker) != std::string::npos)
+      return std::chrono::duration<double>(Clock::now() - start).count();
   }
   return -1;
 }
@@ -107,8 +108,8 @@ int main(int argc, char** argv) {
   // The service, with the demo account, on a free port.
   int servicePipe[2];
   if (::pipe(servicePipe) != 0) return 1;
-  pid_t service = Spawn({bin + "zorvo-service", "--data", root + "service", "--listen", "127.0.0.1:0", "--quiet",
-                         "--seed-demo"},
+  pid_t service = Spawn({bin + "zorvo-service", "--data", root + "service", "--listen", "127.0.0.1:0",
+                         "--quiet", "--seed-demo"},
                         servicePipe[1]);
   ::close(servicePipe[1]);
   std::string line;
@@ -183,8 +184,10 @@ int main(int argc, char** argv) {
 
   double z = Median(zorvo), b = Median(bare);
   std::printf("start-up to the login page, median of %d rounds\n", rounds);
-  std::printf("  zorvo (with the connection test, texts and media parameters from the service): %8.1f ms\n", z * 1000);
-  std::printf("  bare Qt window:                                                              %8.1f ms\n", b * 1000);
+  std::printf("  zorvo (with the connection test, texts and media parameters from the service): %8.1f ms\n",
+              z * 1000);
+  std::printf("  bare Qt window:                                                              %8.1f ms\n",
+              b * 1000);
   std::printf("  ratio zorvo / bare window: %.2f\n", z / b);
   return 0;
 }

@@ -126,6 +126,21 @@ TEST_F(FrameTest, LayoutSurvivesTheMinimumSizeInEnglishAndCzech) {
       }
       uitest::SaveScreenshot(&main, std::string("minimum-") + (languageId == 1029 ? "cs-" : "en-") + page);
     }
+    // A logged-in user with the longest name, the VIP mark and a news item.
+    session->userID = 7;
+    session->name = std::string(25, 'n');
+    session->userType = 111;
+    session->newsUrl = "http://localhost/news/";
+    session->newsCaption = "Co je nového ve službě";
+    main.Footer()->RefreshUser();
+    main.Pages().JumpTo(kAlbumsPage);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(main.Footer()->VipMark()->isVisible());
+    EXPECT_TRUE(main.Footer()->NewsLink()->isVisible());
+    ExpectLaidOut(main.Footer());
+    uitest::SaveScreenshot(&main,
+                           std::string("minimum-") + (languageId == 1029 ? "cs-" : "en-") + "logged-in");
+    session->userID = 0;
     CloseWindow();
   }
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <filesystem>
@@ -178,6 +179,7 @@ TEST_F(ProgramTest, WrongPasswordIsExplainedAndNothingIsRemembered) {
 
 TEST_F(ProgramTest, RememberedLoginGoesToTheAlbumsThenNavigationAndLogout) {
   RememberLogin(kDemoEmail, kDemoPassword);
+  uitest::BrowserStandIn browser;
   ProgramDriver driver;
   driver.Run({"-noreg"}, [&](ProgramDriver& d) {
     // Nobody touches anything: the remembered login runs by itself.
@@ -192,8 +194,16 @@ TEST_F(ProgramTest, RememberedLoginGoesToTheAlbumsThenNavigationAndLogout) {
       EXPECT_TRUE(footer->UserNameLink()->isVisible());
       EXPECT_FALSE(footer->UserNameLink()->text().isEmpty());
       EXPECT_EQ(Main(d)->Header()->Title().toStdString(), LocalizeText("AlbumsDlgTitle"));
+      EXPECT_GE(Main(d)->Header()->PartnerLogoCount(), 1u);
     });
     Screenshot(d, "service-albums-page");
+
+    // The user's page opens through a sign-in ticket, so the browser is signed in.
+    d.OnUi([&] { emit Main(d)->Footer()->UserPageLink()->clicked(); });
+    ASSERT_TRUE(d.Eventually([&] { return !browser.opened.empty(); }));
+    const std::string opened = d.OnUi([&] { return browser.opened.front(); });
+    EXPECT_EQ(opened.rfind(WebBaseUrl() + "prihlasit?act=LoginByTicket&ticket=", 0), 0u) << opened;
+    EXPECT_NE(opened.find("&oldURL=http%3A%2F%2Fdemo.localhost"), std::string::npos) << opened;
 
     // Next and back along the road.
     d.OnUi([&] { Main(d)->Footer()->NextButton()->click(); });
@@ -334,6 +344,77 @@ TEST_F(ProgramTest, NewAccountWithLiveChecksIsCreatedAndLoggedIn) {
     });
   });
   EXPECT_EQ(ReadProtectedSetting("setup", "pass"), platform::Md5Hex("heslo řeřicha"));
+}
+
+TEST_F(ProgramTest, AlbumListIsTriedAgainOnRequestAndRefusingLogsOut) {
+  // Six failures: the login page's three tries, the user's "Yes", three more.
+  servicetest::HttpResult set = servicetest::Post(
+      service_->Base() + "admin/knobs", {{"failCommand", "GetAlbums"}, {"failCount", "6"}}, {}, false,
+      {std::string("X-Admin-Token: ") + servicetest::ServiceProcess::kAdminToken});
+  ASSERT_EQ(set.status, 200) << set.body;
+  ProgramDriver driver;
+  driver.Run({"-noreg"}, [&](ProgramDriver& d) {
+    ASSERT_TRUE(OnPage(d, kLoginPage));
+    d.OnUi([&] {
+      Login(d)->EmailEdit()->setText(kDemoEmail);
+      Login(d)->SetPasswordTyped(kDemoPassword);
+    });
+    d.PostUi([&] { Login(d)->LoginButton()->click(); });
+    auto [caption, text] = AnswerBox(d, 0);  // Yes
+    EXPECT_EQ(text, LocalizeText("msgLoadingErrorRetry"));
+    std::tie(caption, text) = AnswerBox(d, 1);  // No
+    EXPECT_EQ(text, LocalizeText("msgLoadingErrorRetry"));
+    ASSERT_TRUE(OnPage(d, kLoginPage));
+    EXPECT_FALSE(d.OnUi([&] { return d.Program()->Session().loggedIn; }));
+    // The account is free again: the next login goes through.
+    d.PostUi([&] { Login(d)->LoginButton()->click(); });
+    EXPECT_TRUE(OnPage(d, kAlbumsPage));
+  });
+}
+
+TEST_F(ProgramTest, LanguageChosenForANewAccountFollowsItsLoginAndLogoutReturnsToTheUsersOwn) {
+  ::setenv("LC_ALL", "en_US.UTF-8", 1);
+  CLocalization czech(uitest::ProgramDir());
+  TextMap cs;
+  ASSERT_GT(czech.ReadLocalFile("zorvo-cs.lng", cs), 0);
+  const std::string nickname = "jazyk" + std::to_string(::getpid() % 100000);
+  ProgramDriver driver;
+  driver.Run({"-noreg"}, [&](ProgramDriver& d) {
+    ASSERT_TRUE(OnPage(d, kLoginPage));
+    d.OnUi([&] { Login(d)->CreateAccountButton()->click(); });
+    auto page = [&] { return dynamic_cast<CreateAccountDlg*>(Main(d)->Pages().Page(kCreateAccountPage)); };
+    d.PostUi([&] { page()->ChooseLanguage(1029); });
+    ASSERT_TRUE(
+        d.Eventually([&] { return Main(d)->Header()->Title().toStdString() == cs["createAccountDlg"]; }));
+    EXPECT_EQ(d.OnUi([&] { return page()->CreateButton()->text().toStdString(); }), cs["btnCreateAccount"]);
+    EXPECT_EQ(d.OnUi([&] { return page()->LanguageCombo()->currentData().toInt(); }), 1029);
+    Screenshot(d, "service-new-account-czech");
+    d.OnUi([&] {
+      page()->NicknameEdit()->setText(QString::fromStdString(nickname));
+      page()->EmailEdit()->setText(QString::fromStdString(nickname + "@example.org"));
+      page()->PasswordEdit()->setText("heslo");
+    });
+    ASSERT_TRUE(
+        d.Eventually([&] { return page()->PendingChecks() == 0 && page()->CreateButton()->isEnabled(); }));
+    d.PostUi([&] { page()->CreateButton()->click(); });
+    ASSERT_TRUE(OnPage(d, kEditPhotosPage, 60000));
+    EXPECT_EQ(d.OnUi([&] { return d.Program()->Session().language; }), 1029);
+    EXPECT_EQ(d.OnUi([&] { return Main(d)->Header()->Title().toStdString(); }), cs["EditPhotosDlgTitle"]);
+    EXPECT_EQ(d.OnUi([&] { return Main(d)->Footer()->LogoutButton()->text().toStdString(); }),
+              cs["msgLogout"]);
+    Screenshot(d, "service-edit-photos-czech");
+    EXPECT_TRUE(d.OnUi([&] { return Main(d)->Footer()->LogoutButton()->isEnabled(); }));
+    EXPECT_EQ(d.ActiveModal(), "");
+
+    d.PostUi([&] { Main(d)->Footer()->LogoutButton()->click(); });
+    ASSERT_TRUE(OnPage(d, kLoginPage));
+    // The typed password of the new account does not log it in again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Page(d), kLoginPage);
+    EXPECT_TRUE(d.OnUi([&] { return Login(d)->PasswordEdit()->text().isEmpty(); }));
+    EXPECT_EQ(d.OnUi([&] { return Main(d)->Header()->Title().toStdString(); }), "Log in");
+  });
+  ::unsetenv("LC_ALL");
 }
 
 TEST_F(ProgramTest, ServiceDownAtStartUpIsExplainedAndTheProgramEnds) {

@@ -1,5 +1,6 @@
 #include "tests/ui/UiTestEnv.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPixmap>
@@ -94,6 +95,20 @@ void OnNextModalWidget(const char* className, std::function<void(QWidget*)> hand
                      handler(modal);
                    });
   timer->start();
+}
+
+BrowserStandIn::BrowserStandIn() {
+  QDesktopServices::setUrlHandler("http", this, "Open");
+  QDesktopServices::setUrlHandler("https", this, "Open");
+}
+
+BrowserStandIn::~BrowserStandIn() {
+  QDesktopServices::unsetUrlHandler("http");
+  QDesktopServices::unsetUrlHandler("https");
+}
+
+void BrowserStandIn::Open(const QUrl& url) {
+  opened.push_back(url.toString(QUrl::FullyEncoded).toStdString());
 }
 
 void SaveScreenshot(QWidget* widget, const std::string& name) {

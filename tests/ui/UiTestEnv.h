@@ -4,10 +4,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Localization.h"
 #include "tests/support/TestEnv.h"
@@ -52,6 +54,18 @@ void OnNextModalWidget(const char* className, std::function<void(QWidget*)> hand
 
 // Processes events until condition holds or timeoutMs passed; the result of condition.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 15000);
+
+// Takes the addresses the program opens in the browser, instead of a browser.
+class BrowserStandIn : public QObject {
+  Q_OBJECT
+ public:
+  BrowserStandIn();
+  ~BrowserStandIn() override;
+  std::vector<std::string> opened;
+
+ public slots:
+  void Open(const QUrl& url);
+};
 
 // Saves what the widget shows as screenshots/<name>.png in the build folder.
 void SaveScreenshot(QWidget* widget, const std::string& name);
