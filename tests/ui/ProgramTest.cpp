@@ -149,6 +149,21 @@ TEST_F(ProgramTest, StartsAtTheLoginPageAndRegistersTheAddressScheme) {
   EXPECT_NE(service_->Records("installs").find("installed"), std::string::npos);
 }
 
+TEST_F(ProgramTest, UninstallReportsToTheServiceAndEndsWithoutAWindow) {
+  ProgramDriver driver;
+  bool sawWindow = false;
+  driver.Run({"-unins", "-delay:100"}, [&](ProgramDriver& d) {
+    while (d.Running()) {
+      sawWindow = sawWindow || d.OnUi([&] { return Main(d) != nullptr; });
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  EXPECT_FALSE(sawWindow);
+  EXPECT_NE(service_->Records("installs").find("uninstalled"), std::string::npos);
+  // Nothing is registered by a program that is being removed.
+  EXPECT_FALSE(std::filesystem::exists(UrlProtocolDesktopPath()));
+}
+
 TEST_F(ProgramTest, WrongPasswordIsExplainedAndNothingIsRemembered) {
   ProgramDriver driver;
   driver.Run({"-noreg"}, [&](ProgramDriver& d) {
@@ -423,14 +438,21 @@ TEST_F(ProgramTest, ServiceDownAtStartUpIsExplainedAndTheProgramEnds) {
   SetUploadHost(down);
   RememberLogin(kDemoEmail, kDemoPassword);
   ProgramDriver driver;
-  bool sawWindow = false;
-  driver.Run({"-noreg"}, [&](ProgramDriver& d) {
+  bool sawWindow = true;
+  bool traceOpen = false;
+  // With "trace" the trace window is open from the start and its text goes into the box.
+  driver.Run({"-noreg", "-trace"}, [&](ProgramDriver& d) {
+    ASSERT_TRUE(d.Eventually([&] { return d.Program()->Ui().TraceWindowOpen(); }));
+    traceOpen = true;
     auto [caption, text] = AnswerBox(d);
     EXPECT_EQ(caption, MakeBoxCaption(2));
     EXPECT_NE(text.find("127.0.0.1"), std::string::npos) << text;
     EXPECT_NE(text.find("1.59.52.267"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\n*****\n\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("test_connection/client.php"), std::string::npos) << text;
     sawWindow = d.OnUi([&] { return Main(d) != nullptr; });
   });
+  EXPECT_TRUE(traceOpen);
   EXPECT_FALSE(sawWindow);
   // What the user had remembered survives.
   EXPECT_EQ(ReadProtectedSetting("setup", "pass"), platform::Md5Hex(kDemoPassword));
