@@ -42,6 +42,8 @@ CZorvoProgram::CZorvoProgram()
 
 CZorvoProgram::~CZorvoProgram() {
   statusReport_.Finish();
+  // The manager outlives this object: it must not keep the prompt.
+  HttpManager().SetCredentialsPrompt(nullptr);
   ui_.reset();
   session_.reset();
   services_.reset();
