@@ -121,12 +121,17 @@ TEST_F(StartupTest, VersionText) {
 
 std::string ProgramPath() { return std::string(ZORVO_BIN_DIR) + "/zorvo"; }
 
+// The program is a windowed one; the tests run without a display.
+std::string ProgramCommand(const std::string& args) {
+  return "QT_QPA_PLATFORM=offscreen " + ProgramPath() + " " + args;
+}
+
 TEST_F(StartupTest, ProgramEndsByItselfWithBanners) {
   if (!FileExists(ProgramPath())) GTEST_SKIP() << "built without the program";
   std::string trace = home / "tmp/ZorvoNet/trace.log";
   testsupport::WriteFile(home / "tmp/ZorvoNet/placeholder", "");
   testsupport::WriteFile(trace, std::string(6 << 20, 'o'));  // above 5 MB: dropped at start-up
-  std::string command = ProgramPath() + " -noreg -unins";
+  std::string command = ProgramCommand("-noreg -unins");
   ASSERT_EQ(testsupport::RunCommand(command), 0);
   std::string text = ReadFile(trace);
   EXPECT_LT(text.size(), 4096u);
@@ -144,7 +149,7 @@ TEST_F(StartupTest, ProgramRunsWithoutAUsableWorkFolder) {
   if (!FileExists(ProgramPath())) GTEST_SKIP() << "built without the program";
   // The work folder's place is taken by a file: no trace, but a clean run.
   testsupport::WriteFile(home / "tmp/ZorvoNet", "not a folder");
-  std::string command = ProgramPath() + " -noreg -unins -bogus garbage";
+  std::string command = ProgramCommand("-noreg -unins -bogus garbage");
   EXPECT_EQ(testsupport::RunCommand(command), 0);
 }
 
