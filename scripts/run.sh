@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVO_TESTS=OFF
+scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVO_TESTS=OFF -DZORVO_BENCH=OFF
 
 # The bundled photo-album service with the demo account (demo@zorvo.test,
 # password "demo"), unless something already answers on its port.
