@@ -342,7 +342,11 @@ int CHttpCurl::Perform(CancelFlag cancelFlag, const std::string* downloadPath) {
     }
     break;
   }
-  if (adoptOnSuccess && manager_ != nullptr && code == CURLE_OK && httpCode_ != 0 && httpCode_ != 407)
+  // Settings that answered the proxy's demand are kept only when the proxy let
+  // the request through; a proxy refuses a wrong password with 401 or 403 as
+  // well as 407, and credentials it refused must not be remembered.
+  bool refused = httpCode_ == 401 || httpCode_ == 403 || httpCode_ == 407;
+  if (adoptOnSuccess && manager_ != nullptr && code == CURLE_OK && httpCode_ != 0 && !refused)
     manager_->AdoptWorkingProxy(proxy_, proxyCredentials_, proxyAuth_);
   return finish(code);
 }

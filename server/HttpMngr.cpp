@@ -18,10 +18,6 @@ std::string DefaultClientVersion() {
   return version;
 }
 
-}  // namespace
-
-namespace {
-
 // What ReleaseConnection does; it needs nothing of the manager, so a
 // connection still held at exit is safe to destroy after the manager.
 void ReleaseAndDestroy(CHttpConnect* connection) {

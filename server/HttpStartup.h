@@ -1,13 +1,13 @@
 #pragma once
-// What start-up and shutdown call to bring up and take down the HTTP side.
-// In start-up order:
-//   InitHttpLibrary()                      step 11 (before any other thread or connection)
-//   ApplyConnectionSettingsFile(dir)       step 12 (program folder: GetProgramDir())
-//   CreateStartupConnection()              step 17, then RunConnectionTest(); on failure show
+// What start-up and shutdown call to bring up and take down the HTTP side,
+// in start-up order (the StartupSteps hook that makes each call):
+//   InitHttpLibrary()                      InitHttp: before any other thread or connection
+//   ApplyConnectionSettingsFile(dir)       ApplyConnectionSettings: program folder (GetProgramDir())
+//   CreateStartupConnection()              TestConnection, then RunConnectionTest(); on failure show
 //                                          ConnectionTestFailureText() and end
-//   FetchStartupMessage()                  step 20
-//   HttpManager().SetMainWindow(w)         step 22
-// and at shutdown DestroyStartupConnection() then CleanupHttpLibrary().
+//   FetchStartupMessage()                  ShowStartupMessage
+//   HttpManager().SetMainWindow(w)         RunMainWindow
+// and at shutdown DestroyStartupConnection() (DestroyHttp), then CleanupHttpLibrary() (ReleaseHttp).
 #include <string>
 
 #include "server/HttpConnect.h"

@@ -1,6 +1,7 @@
 #include "server/Partners.h"
 
 #include "app/Files.h"
+#include "app/Trace.h"
 #include "app/XmlTags.h"
 #include "server/Hosts.h"
 #include "server/HttpConnect.h"
@@ -22,6 +23,7 @@ void PartnerList::ParsePartnerList(std::string_view text) {
     partner.desc = GetTag(element, "desc");
     partner.url = GetTag(element, "url");
     if (partner.partnerID > 0) partners_.push_back(std::move(partner));
+    else TraceText(kTraceWarning, "Partner \"" + partner.name + "\" skipped: its partnerID is not above 0");
   }
 }
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/LocalizeHook.h"
+#include "app/Trace.h"
 #include "server/CategoryCatalogue.h"
 #include "server/IdList.h"
 #include "server/Partners.h"
 #include "server/ValueSet.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
@@ -149,6 +151,17 @@ TEST(PartnerListText, ParsingKeepsValidPartners) {
   EXPECT_EQ(list.Partners()[0].flag, 2);
   list.ParsePartnerList("");
   EXPECT_EQ(list.Partners().size(), 1u) << "an empty partners element keeps the list";
+}
+
+class PartnerTraceTest : public testsupport::IsolatedEnvTest {};
+
+TEST_F(PartnerTraceTest, SkippedPartnerIsNamedInTheTrace) {
+  PartnerList list;
+  list.ParsePartnerList("<partner><partnerID>x</partnerID><name>Bad id</name></partner>");
+  EXPECT_TRUE(list.Partners().empty());
+  std::vector<std::string> recent = RecentTraceMessages();
+  ASSERT_FALSE(recent.empty());
+  EXPECT_NE(recent.back().find("Partner \"Bad id\" skipped"), std::string::npos) << recent.back();
 }
 
 }  // namespace

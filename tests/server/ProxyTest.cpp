@@ -198,6 +198,24 @@ TEST_F(ProxyTest, RefusedCredentialsAreNotStored) {
   EXPECT_EQ(ThroughProxy(), 0u);
 }
 
+// A request without a body (the start-up connection test) gets tinyproxy's
+// clean 401 for a wrong password: those credentials must not be kept.
+TEST_F(ProxyTest, CredentialsRefusedWithAnAnswerAreNotStored) {
+  TinyProxy proxy(home.path(), "eva", "s3cret-pw");
+  ASSERT_TRUE(proxy.Running());
+  manager->SetProxy("127.0.0.1", std::to_string(proxy.Port()), false);
+  ScriptedPrompt prompt("eva", "wrong");
+  manager->SetCredentialsPrompt(&prompt);
+  ConnectionPtr c = manager->CreateConnection();
+  CommandResult r = c->GetUrlToString("http://" + server.Host() + "/page.php");
+  EXPECT_FALSE(r.Succeeded());
+  EXPECT_EQ(prompt.calls, 1);
+  EXPECT_EQ(ReadSetting("setup", "proxy"), "");
+  EXPECT_EQ(ReadSetting("setup", "proxyuser"), "");
+  EXPECT_TRUE(manager->Proxy().credentials.empty());
+  manager->SetCredentialsPrompt(nullptr);
+}
+
 TEST_F(ProxyTest, OlderScrambledStoredCredentialsAreUsed) {
   TinyProxy proxy(home.path(), "eva", "s3cret-pw");
   ASSERT_TRUE(proxy.Running());
