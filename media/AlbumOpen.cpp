@@ -89,6 +89,8 @@ int Album::Open(AlbumPrompts& prompts, AlbumServer& server, const std::string& w
   auto markDamaged = [&](AlbumItem& item) {
     item.reupload = true;
     modified = true;
+    // An item missing both its files and its video is still one item.
+    if (ListContains(damagedNames, item.fileName)) return;
     damagedNames.push_back(item.fileName);
     ++damaged;
     if (item.localFilePresent) ++damagedPresent;

@@ -217,7 +217,11 @@ void Album::AddFiles(AlbumPrompts* prompts) {
       continue;
     }
 
-    std::unique_ptr<AlbumItem> item = MakeItem(file);
+    // Only regular files: opening a pipe or device named like a photo would
+    // block the screen that added it.
+    std::error_code typeError;
+    std::unique_ptr<AlbumItem> item =
+        std::filesystem::is_regular_file(fullPath, typeError) ? MakeItem(file) : nullptr;
     if (!item) {
       invalid.push_back(file.name);
       continue;

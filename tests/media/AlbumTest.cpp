@@ -377,6 +377,18 @@ TEST_F(MixedFolder, AddFilesSortsIntoAddedPresentAndRefused) {
                                                       "warning:[msgAlreadyPresent]\na.jpg"}));
 }
 
+TEST_F(MixedFolder, AddFilesRefusesWhatIsNotARegularFileWithoutOpeningIt) {
+  // Opening the pipe for reading would wait for a writer that never comes.
+  Album album;
+  album.localPath = dir;
+  album.pendingFiles = {dir + "/pipe.jpg", dir + "/folder.jpg", dir + "/a.jpg"};
+  ScriptedPrompts prompts;
+  album.AddFiles(&prompts);
+  ASSERT_EQ(album.items.size(), 1u);
+  EXPECT_EQ(album.items[0]->path, dir + "/a.jpg");
+  EXPECT_EQ(prompts.shown, (std::vector<std::string> {"error:[msgInvalidFormat]\npipe.jpg\nfolder.jpg"}));
+}
+
 TEST_F(AlbumTest, OpenRetriesHandlesDamageAndSnapsTheResolution) {
   TempDir folder;
   mediatest::WritePhoto(folder / "a.jpg");
@@ -440,6 +452,25 @@ TEST_F(AlbumTest, OpenRetriesHandlesDamageAndSnapsTheResolution) {
     EXPECT_EQ(album.maxSizeImage, answer == 0 ? 1200 : 1400);
     EXPECT_EQ(album.targetMaxSizeImage, album.maxSizeImage);
   }
+}
+
+TEST_F(AlbumTest, OpenCountsAnItemDamagedTwiceOnce) {
+  Album album;
+  album.albumID = 5;
+  album.serverDir = "clips";
+  ScriptedServer server;
+  server.photos = {CommandResult::Success(
+      "<photos><photo><photoID>4</photoID><fileName>v.jpg</fileName><public>1</public><type>video</type></photo>"
+      "</photos>")};
+  // Neither its still nor its video reached the server.
+  server.files = CommandResult::Success("<imagesDir></imagesDir><thumbDir></thumbDir>");
+  server.missing = CommandResult::Success("<missingVideos><video><fileName>v.jpg</fileName></video></missingVideos>");
+  ScriptedPrompts prompts;
+  EXPECT_EQ(album.Open(prompts, server, "album5"), 1);
+  EXPECT_EQ(prompts.shown.back(), "three:[msgCorruptedAlbum1] 1[msgCorruptedAlbum2]");
+  ASSERT_EQ(album.items.size(), 1u);
+  EXPECT_TRUE(album.items[0]->reupload);
+  EXPECT_TRUE(album.items[0]->video.resend);
 }
 
 TEST_F(AlbumTest, OpenGivesUpWhenTheServerDoesNotAnswer) {
