@@ -10,9 +10,8 @@
 
 namespace {
 
-std::string Element(const char* name, std::string_view value) {
-  return std::string("\t<") + name + ">" + std::string(value) + "</" + name + ">";
-}
+// The setting XML's elements each start with a TAB.
+std::string Element(std::string_view name, std::string_view value) { return "\t" + MakeTag(name, value); }
 
 std::string Flag(bool value) { return value ? "1" : "0"; }
 

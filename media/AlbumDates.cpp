@@ -15,12 +15,7 @@ DateParts PartsOf(const std::string& text) {
           ParseDecimal(std::string_view(text).substr(8, 2))};
 }
 
-std::string Trim(const std::string& text) {
-  size_t b = text.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  size_t e = text.find_last_not_of(" \t\r\n");
-  return text.substr(b, e - b + 1);
-}
+std::string Trim(std::string_view text) { return TrimLeft(TrimRight(text, " \t\r\n"), " \t\r\n"); }
 
 }  // namespace
 

@@ -16,9 +16,8 @@ bool HasNonZeroDigit(std::string_view text) { return text.find_first_of("1234567
 
 std::string Trimmed(std::string_view text) { return TrimLeft(TrimRight(text, " \t\r\n"), " \t\r\n"); }
 
-std::string Element(const char* name, std::string_view value) {
-  return std::string("\t<") + name + ">" + std::string(value) + "</" + name + ">";
-}
+// The item XML's elements each start with a TAB.
+std::string Element(std::string_view name, std::string_view value) { return "\t" + MakeTag(name, value); }
 
 std::string WithoutTrailingSlash(std::string text) {
   while (text.size() > 1 && text.back() == '/') text.pop_back();
@@ -68,7 +67,7 @@ AlbumItem& AlbumItem::operator=(const AlbumItem& other) {
 std::string AlbumItem::BuildExifXml() const {
   std::string xml;
   auto add = [&](const char* name, const std::string& value, bool when) {
-    if (when) xml += std::string("<") + name + ">" + value + "</" + name + ">";
+    if (when) xml += MakeTag(name, value);
   };
   add("CameraModel", cameraModel, !cameraModel.empty());
   add("CameraMake", cameraMake, !cameraMake.empty());

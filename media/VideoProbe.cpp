@@ -14,15 +14,14 @@ std::string_view LineAt(std::string_view text, size_t pos) {
   return text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
 }
 
+// The tool's lines are ASCII around the values read here; bytes of any
+// other coding in them pass through untouched.
 std::string Trim(std::string_view text) {
   size_t b = 0, e = text.size();
   while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
   while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
   return std::string(text.substr(b, e - b));
 }
-
-// The decimal number at the start of text (after blanks); 0 when none.
-double LeadingNumber(std::string_view text) { return ParseNumber(text); }
 
 int ClampToInt(double v) {
   if (!(v > -2147483648.0 && v < 2147483647.0)) return 0;
@@ -134,12 +133,12 @@ int StreamRotation(std::string_view output, size_t videoPos) {
                                                                                          : nextStream - lineEnd);
   size_t at = block.find("displaymatrix: rotation of ");
   if (at != std::string_view::npos)
-    return ClampToInt(std::round(LeadingNumber(block.substr(at + 27))));
+    return ClampToInt(std::round(ParseNumber(block.substr(at + 27))));
   at = block.find("rotate ");
   if (at != std::string_view::npos) {
     size_t colon = block.find(':', at);
     if (colon != std::string_view::npos && colon < block.find('\n', at))
-      return ClampToInt(std::round(LeadingNumber(block.substr(colon + 1))));
+      return ClampToInt(std::round(ParseNumber(block.substr(colon + 1))));
   }
   return 0;
 }
@@ -151,9 +150,9 @@ double ParseDurationText(std::string_view text) {
   if (s.size() >= 8 && s[2] == ':' && s[5] == ':') {
     int hours = std::atoi(s.substr(0, 2).c_str());
     int minutes = std::atoi(s.substr(3, 2).c_str());
-    return hours * 3600.0 + minutes * 60.0 + LeadingNumber(std::string_view(s).substr(6));
+    return hours * 3600.0 + minutes * 60.0 + ParseNumber(std::string_view(s).substr(6));
   }
-  return LeadingNumber(s);
+  return ParseNumber(s);
 }
 
 bool CZorvoVideo::ParseProbeOutput(std::string_view output) {
@@ -181,8 +180,8 @@ bool CZorvoVideo::ParseProbeOutput(std::string_view output) {
 
   std::string_view durationLine = LineAt(output, durationPos);
   v.durationSrc = ParseDurationText(FieldAfter(durationLine, "Duration:"));
-  v.begin = LeadingNumber(FieldAfter(durationLine, "start:"));
-  v.vbitrateSrc = ClampToInt(LeadingNumber(FieldAfter(durationLine, "bitrate:")));
+  v.begin = ParseNumber(FieldAfter(durationLine, "start:"));
+  v.vbitrateSrc = ClampToInt(ParseNumber(FieldAfter(durationLine, "bitrate:")));
 
   std::string videoLine = StripGroups(LineAt(output, videoPos), v.par);
   std::vector<std::string> words = Words(videoLine);
@@ -199,9 +198,9 @@ bool CZorvoVideo::ParseProbeOutput(std::string_view output) {
     }
   }
   for (size_t i = next + 1; i < words.size() && i <= next + 20; ++i) {
-    if (words[i] == "tbr") v.framerateSrc = ClampToInt(std::round(LeadingNumber(words[i - 1])));
+    if (words[i] == "tbr") v.framerateSrc = ClampToInt(std::round(ParseNumber(words[i - 1])));
     if (words[i] == "kb/s") {
-      int rate = ClampToInt(LeadingNumber(words[i - 1]));
+      int rate = ClampToInt(ParseNumber(words[i - 1]));
       if (rate > 0) v.vbitrateSrc = rate;
     }
   }
@@ -213,10 +212,10 @@ bool CZorvoVideo::ParseProbeOutput(std::string_view output) {
     auto part = [&](size_t i) { return i < parts.size() ? parts[i] : std::string(); };
     std::vector<std::string> first = Words(part(0));
     v.acodecSrc = first.empty() ? std::string() : first[0];
-    v.asamplingRateSrc = ClampToInt(LeadingNumber(part(1)));
+    v.asamplingRateSrc = ClampToInt(ParseNumber(part(1)));
     v.achannel = part(2);
     v.sampleFormat = part(3);
-    v.abitrateSrc = ClampToInt(LeadingNumber(part(4)));
+    v.abitrateSrc = ClampToInt(ParseNumber(part(4)));
   }
 
   if (v.durationSrc < 0 || !std::isfinite(v.durationSrc)) v.durationSrc = 0;

@@ -292,9 +292,7 @@ bool CZorvoVideo::Play(const std::string& playPath, const std::string& title) {
 }
 
 std::string CZorvoVideo::ToXml() const {
-  auto text = [](const char* name, const std::string& value) {
-    return std::string(" <") + name + ">" + value + "</" + name + ">";
-  };
+  auto text = [](const char* name, const std::string& value) { return " " + MakeTag(name, value); };
   auto number = [&](const char* name, int value) { return text(name, FormatString("%d", value)); };
   auto real = [&](const char* name, double value) { return text(name, FixedText(value, 1)); };
   std::string xml = "<video>";
