@@ -7,10 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <clocale>
 
 #include "app/Localization.h"
-#include "app/SystemInfo.h"
 #include "app/TextFormat.h"
 #include "app/Trace.h"
 #include "app/UserSession.h"
@@ -21,6 +19,7 @@
 #include "ui/FooButton.h"
 #include "ui/LinkLabel.h"
 #include "ui/Navigation.h"
+#include "ui/RuntimeLocale.h"
 #include "ui/UiApp.h"
 #include "ui/UiText.h"
 #include "ui/UserDlg.h"
@@ -321,10 +320,7 @@ void CreateAccountDlg::ChooseLanguage(int languageId) {
 
 void CreateAccountDlg::SwitchTexts(int languageId) {
   UiApp& app = UiApp::Get();
-  if (std::string name = GetLocaleName(languageId); !name.empty()) {
-    std::setlocale(LC_COLLATE, name.c_str());
-    std::setlocale(LC_CTYPE, name.c_str());
-  }
+  SetRuntimeLocale(languageId);
   app.ShowWait(LocalizeText("msgInfo"), LocalizeText("msgDownloadingLocalization"));
   bool switched = false;
   CLocalization& localization = app.Localization();

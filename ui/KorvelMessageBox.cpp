@@ -32,13 +32,9 @@ QStyle::StandardPixmap PixmapFor(CKorvelMessageBox::Icon icon) {
   return QStyle::SP_CustomBase;
 }
 
-// The label of the only button of a notice box. The word is the same in
-// every language the program ships, as on the system's own boxes.
-const char kOkLabel[] = "OK";
-
 void ShowOneButtonBox(QWidget* owner, const std::string& caption, const std::string& text,
                       CKorvelMessageBox::Icon icon) {
-  CKorvelMessageBox box(owner, ToQ(caption), ToQ(text), {QString(kOkLabel), QString(), QString()}, icon, 0);
+  CKorvelMessageBox box(owner, ToQ(caption), ToQ(text), {OkLabel(), QString(), QString()}, icon, 0);
   box.Run();
 }
 
@@ -148,6 +144,13 @@ std::string ReadableErrorText(const std::string& text) {
   QString words = ToQ(HtmlToText(FromQ(page))).simplified();
   if (words.size() > 400) words = words.left(400) + "...";
   return FromQ(words);
+}
+
+QString OkLabel() {
+  std::string text = LocalizeText("msgOK");
+  // The box that says the texts could not be loaded still needs its button.
+  if (text == "?msgOK?") text = "OK";
+  return ToQ(text);
 }
 
 std::string MakeBoxCaption(int kind) {

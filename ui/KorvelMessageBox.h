@@ -43,6 +43,9 @@ std::string MakeBoxCaption(int kind);
 // to its words; any other text stays as it is.
 std::string ReadableErrorText(const std::string& text);
 
+// The confirming button's label ("OK" also before any texts are loaded).
+QString OkLabel();
+
 // One-button boxes with the error, warning or information icon; modal for the
 // whole program (owner may be null).
 void ShowErrorBox(QWidget* owner, const std::string& caption, const std::string& text);

@@ -10,11 +10,9 @@
 #include <QMenu>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <clocale>
 
 #include "app/Localization.h"
 #include "app/Settings.h"
-#include "app/SystemInfo.h"
 #include "app/TextFormat.h"
 #include "app/Trace.h"
 #include "app/UserSession.h"
@@ -28,6 +26,7 @@
 #include "ui/KorvelMessageBox.h"
 #include "ui/LinkLabel.h"
 #include "ui/Navigation.h"
+#include "ui/RuntimeLocale.h"
 #include "ui/UiApp.h"
 #include "ui/UiText.h"
 #include "ui/UserDlg.h"
@@ -62,13 +61,6 @@ class EmailHistoryMenu : public QMenu {
  private:
   CLoginDlg* page_;
 };
-
-void SetRuntimeLocale(int language) {
-  std::string name = GetLocaleName(language);
-  if (name.empty()) return;
-  std::setlocale(LC_COLLATE, name.c_str());
-  std::setlocale(LC_CTYPE, name.c_str());
-}
 
 }  // namespace
 
@@ -333,6 +325,14 @@ void CLoginDlg::Login(const std::string& emailArg, const std::string& digestArg)
     bool hasUrl = false;
     GetTag(session.lastError, "url", &hasUrl);
     if (!hasUrl) ShowLoginError(session.lastError, false, email);
+    return;
+  }
+  if (session.userID < 1 || session.name.empty()) {
+    // Every later request names the account by these two: without them
+    // the user would only meet puzzling failures further on.
+    TraceText(kTraceError, "Login page: the login answer lacks the account's id or name");
+    session.Logout();
+    ShowLoginError(LocalizeText("msgLoginAnswerIncomplete"), false, email);
     return;
   }
   app.PublishUser();

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "ui/KorvelMessageBox.h"
 #include "ui/UiApp.h"
 #include "ui/UiText.h"
 
@@ -40,8 +41,7 @@ CProxyDialog::CProxyDialog(const std::string& captionKey, const std::string& hel
   layout->addLayout(form);
 
   auto* buttons = new QDialogButtonBox(this);
-  // "OK" reads the same in every language the program ships.
-  ok_ = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+  ok_ = buttons->addButton(OkLabel(), QDialogButtonBox::AcceptRole);
   cancel_ = buttons->addButton(Tr("btnCancel"), QDialogButtonBox::RejectRole);
   ok_->setObjectName("ok");
   cancel_->setObjectName("cancel");

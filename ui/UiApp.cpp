@@ -181,7 +181,7 @@ void UiApp::OpenThroughTicketLogin(const std::string& target) {
   }
   std::string name = session_.name, digest = session_.passwordDigest;
   QObject* context = QCoreApplication::instance();
-  TicketTasks().Run(context, [this, name, digest, target]() -> std::function<void()> {
+  TicketTasks().Run(context, [name, digest, target]() -> std::function<void()> {
     ConnectionPtr connection = HttpManager().CreateConnection();
     CommandResult result = connection->GetLoginTicket(name, digest);
     std::string ticket;
@@ -190,7 +190,11 @@ void UiApp::OpenThroughTicketLogin(const std::string& target) {
       if (ticket.empty()) ticket = result.value;
     }
     std::string url = ticket.empty() ? target : LoginByTicketUrl(ticket, target);
-    return [this, url] { OpenInBrowser(url); };
+    // Delivered later through the application object: by then this object
+    // may be gone.
+    return [url] {
+      if (UiApp* app = UiApp::Instance()) app->OpenInBrowser(url);
+    };
   });
 }
 

@@ -206,7 +206,9 @@ void CUserDlg::RefreshNews() {
   CUserSession& session = app.Session();
   if (!session.loggedIn || IsBusy()) return;
   // The request runs aside; the session is only touched here, on the
-  // interface thread, and only while the same account is still logged in.
+  // interface thread, and only while the same account is still logged in
+  // and no waited-for request works on the session (the answer is dropped
+  // then; the next tick asks again).
   std::string name = session.name, digest = session.passwordDigest;
   int userID = session.userID, language = session.Language();
   tasks_.Run(this, [this, name, digest, userID, language]() -> std::function<void()> {
@@ -214,7 +216,7 @@ void CUserDlg::RefreshNews() {
     CommandResult result = connection->GetInfo(name, digest, language);
     return [this, result, userID] {
       CUserSession& current = UiApp::Get().Session();
-      if (!current.loggedIn || current.userID != userID) return;
+      if (IsBusy() || !current.loggedIn || current.userID != userID) return;
       current.newsUrl.clear(), current.newsCaption.clear(), current.newsDescription.clear();
       current.newsInterval = 0;
       if (result.Succeeded()) {

@@ -1,10 +1,7 @@
 #include "ui/ZorvoProgram.h"
 
-#include <clocale>
-
 #include "app/Files.h"
 #include "app/LocalizeHook.h"
-#include "app/SystemInfo.h"
 #include "app/Trace.h"
 #include "media/MediaParameters.h"
 #include "platform/Paths.h"
@@ -16,6 +13,7 @@
 #include "ui/AccountBeacon.h"
 #include "ui/BusyCall.h"
 #include "ui/KorvelMessageBox.h"
+#include "ui/RuntimeLocale.h"
 #include "ui/UrlProtocol.h"
 #include "ui/ZorvoDlg.h"
 
@@ -101,12 +99,7 @@ bool CZorvoProgram::TestConnection(CzorvoApp& app) {
   return false;
 }
 
-void CZorvoProgram::ApplyRuntimeLocale(CzorvoApp&) {
-  std::string name = GetLocaleName(session_->Language());
-  if (name.empty()) return;
-  std::setlocale(LC_COLLATE, name.c_str());
-  std::setlocale(LC_CTYPE, name.c_str());
-}
+void CZorvoProgram::ApplyRuntimeLocale(CzorvoApp&) { SetRuntimeLocale(session_->Language()); }
 
 void CZorvoProgram::UpdateLanguageFromService(CzorvoApp&) {
   RunBusy([this] { localization_.UpdateFromService(LanguageFilesUrl()); });
