@@ -41,9 +41,6 @@ std::string Trim(const std::string& text) {
 
 HttpReply GetLogin(ServiceContext& ctx, const ApiCall& call) {
   const Account& a = *call.account;
-  int watermarkWidth = 0;
-  int watermarkHeight = 0;
-  WatermarkPng(&watermarkWidth, &watermarkHeight);
   std::string history;
   for (const std::string& email : ctx.accounts->EmailHistory(a.id)) history += MakeTag("emailHistory", email);
   // The client takes the first element of each name anywhere in the answer,
@@ -65,8 +62,8 @@ HttpReply GetLogin(ServiceContext& ctx, const ApiCall& call) {
   v += MakeTag("emailA", history);
   v += MakeTag("userType", IntToString(a.userType));
   v += MakeTag("lang", IntToString(a.lang));
-  v += MakeTag("watermarkWidth", IntToString(watermarkWidth));
-  v += MakeTag("watermarkHeight", IntToString(watermarkHeight));
+  v += MakeTag("watermarkWidth", IntToString(kWatermarkWidth));
+  v += MakeTag("watermarkHeight", IntToString(kWatermarkHeight));
   v += MakeTag("userPageOrder", a.pageOrder);
   v += MakeTag("canPublishOnFB", a.canPublishFb ? "1" : "0");
   v += MakeTag("defaultWatermark", a.defaultWatermark ? "1" : "0");
@@ -249,7 +246,7 @@ HttpReply GetBanners(ServiceContext& ctx, const ApiCall&) {
 }
 
 HttpReply GetWatermarkTemplate(ServiceContext&, const ApiCall&) {
-  return HttpReply::Text(WatermarkPng(nullptr, nullptr), "image/png");
+  return HttpReply::Text(WatermarkPng(), "image/png");
 }
 
 }  // namespace service

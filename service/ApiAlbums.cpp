@@ -1,7 +1,5 @@
 // Handlers of the album operations: albums, items, uploaded files, the
 // server inventory, category answers and the watermark patches.
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cstdlib>
 
@@ -16,12 +14,6 @@
 namespace service {
 
 namespace {
-
-int64_t FileLength(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<int64_t>(st.st_size);
-}
 
 std::string UsedSizeXml(ServiceContext& ctx, int64_t userId) {
   int64_t used = ctx.accounts->UsedSize(userId);
@@ -178,7 +170,7 @@ HttpReply GetUploadedFiles(ServiceContext& ctx, const ApiCall& call) {
   std::string videoFolder = ctx.storage.KindFolder(user, album->id, "video");
   for (const ItemRecord& item : ctx.albums->Items(album->id)) {
     if (item.videoFile.empty()) continue;
-    int64_t size = FileLength(videoFolder + item.videoFile);
+    int64_t size = Storage::FileLength(videoFolder + item.videoFile);
     if (size < 0) continue;
     videos += "<serverFile>" + MakeTag("photoID", IntToString(item.id)) + MakeTag("fileName", item.fileName) +
               MakeTag("fileSize", IntToString(size)) + "</serverFile>";
@@ -215,7 +207,7 @@ HttpReply UploadFile(ServiceContext& ctx, const ApiCall& call) {
   if (hasItem && !ParseItemXml(setting, item, &reason)) return HttpReply::Error(reason, kErrBadName);
 
   std::string folder = ctx.storage.KindFolder(album->userId, album->id, kind);
-  int64_t previous = FileLength(folder + file->filename);
+  int64_t previous = Storage::FileLength(folder + file->filename);
   int64_t used = ctx.accounts->UsedSize(call.account->id) - (previous > 0 ? previous : 0);
   if (used + static_cast<int64_t>(file->value.size()) > call.account->quota)
     return HttpReply::Error("The file does not fit into the account's storage.", kErrQuota);
@@ -226,7 +218,7 @@ HttpReply UploadFile(ServiceContext& ctx, const ApiCall& call) {
   if (hasItem) ctx.albums->UpsertItem(album->id, item);
   ctx.albums->RefreshSize(*album);
   ctx.albums->Touch(album->id);
-  int64_t stored = FileLength(folder + file->filename);
+  int64_t stored = Storage::FileLength(folder + file->filename);
   std::string v = MakeTag("fileSize", IntToString(stored)) +
                   MakeTag("uploadDelay", IntToString(ctx.knobs.Snapshot().uploadDelay));
   return HttpReply::Ok(v);
@@ -286,7 +278,7 @@ HttpReply GetMissingVideos(ServiceContext& ctx, const ApiCall& call) {
   std::string list;
   for (const ItemRecord& item : ctx.albums->Items(album->id)) {
     if (!item.isVideo || !item.isPublic) continue;
-    if (!item.videoFile.empty() && FileLength(folder + item.videoFile) > 0) continue;
+    if (!item.videoFile.empty() && Storage::FileLength(folder + item.videoFile) > 0) continue;
     list += "<video>" + MakeTag("photoID", IntToString(item.id)) + MakeTag("fileName", item.fileName) + "</video>";
   }
   return HttpReply::Ok(MakeTag("missingVideos", list));

@@ -3,9 +3,8 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
@@ -19,21 +18,6 @@ namespace service {
 
 namespace {
 
-uint32_t Crc32(const std::string& data) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t {};
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  uint32_t crc = 0xffffffffu;
-  for (unsigned char b : data) crc = table[(crc ^ b) & 0xff] ^ (crc >> 8);
-  return crc ^ 0xffffffffu;
-}
-
 void PutBig32(std::string& out, uint32_t v) {
   out += static_cast<char>(v >> 24);
   out += static_cast<char>(v >> 16);
@@ -45,31 +29,17 @@ void Chunk(std::string& png, const char* type, const std::string& data) {
   PutBig32(png, static_cast<uint32_t>(data.size()));
   std::string typed = std::string(type, 4) + data;
   png += typed;
-  PutBig32(png, Crc32(typed));
+  PutBig32(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                            static_cast<uInt>(typed.size()))));
 }
 
-// A zlib stream of stored (uncompressed) deflate blocks: the picture is
-// small, so compression is not worth a dependency.
-std::string StoredZlib(const std::string& raw) {
-  std::string out = "\x78\x01";
-  size_t pos = 0;
-  do {
-    size_t n = std::min<size_t>(65535, raw.size() - pos);
-    bool last = pos + n == raw.size();
-    out += static_cast<char>(last ? 1 : 0);
-    out += static_cast<char>(n & 0xff);
-    out += static_cast<char>(n >> 8);
-    out += static_cast<char>(~n & 0xff);
-    out += static_cast<char>((~n >> 8) & 0xff);
-    out.append(raw, pos, n);
-    pos += n;
-  } while (pos < raw.size());
-  uint32_t a = 1, b = 0;
-  for (unsigned char c : raw) {
-    a = (a + c) % 65521;
-    b = (b + a) % 65521;
-  }
-  PutBig32(out, (b << 16) | a);
+std::string Deflated(const std::string& raw) {
+  uLongf size = compressBound(raw.size());
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), raw.size(),
+                Z_BEST_COMPRESSION) != Z_OK)
+    return {};
+  out.resize(size);
   return out;
 }
 
@@ -90,27 +60,29 @@ std::string EncodePng(int width, int height, const std::string& rgba) {
     raw += '\0';  // no filter
     raw.append(rgba, static_cast<size_t>(y) * width * 4, static_cast<size_t>(width) * 4);
   }
-  Chunk(png, "IDAT", StoredZlib(raw));
+  Chunk(png, "IDAT", Deflated(raw));
   Chunk(png, "IEND", "");
   return png;
 }
 
-std::string WatermarkPng(int* width, int* height) {
-  const int w = 160, h = 48;
-  std::string rgba(static_cast<size_t>(w) * h * 4, '\0');
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      size_t p = (static_cast<size_t>(y) * w + x) * 4;
-      bool frame = x < 3 || y < 3 || x >= w - 3 || y >= h - 3;
-      bool stripe = ((x + y) / 6) % 4 == 0 && x > 8 && x < w - 8 && y > 8 && y < h - 8;
-      unsigned char alpha = frame ? 170 : stripe ? 90 : 0;
-      rgba[p] = rgba[p + 1] = rgba[p + 2] = static_cast<char>(255);
-      rgba[p + 3] = static_cast<char>(alpha);
+std::string WatermarkPng() {
+  // Drawn once, on the first request.
+  static const std::string png = [] {
+    const int w = kWatermarkWidth, h = kWatermarkHeight;
+    std::string rgba(static_cast<size_t>(w) * h * 4, '\0');
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        size_t p = (static_cast<size_t>(y) * w + x) * 4;
+        bool frame = x < 3 || y < 3 || x >= w - 3 || y >= h - 3;
+        bool stripe = ((x + y) / 6) % 4 == 0 && x > 8 && x < w - 8 && y > 8 && y < h - 8;
+        unsigned char alpha = frame ? 170 : stripe ? 90 : 0;
+        rgba[p] = rgba[p + 1] = rgba[p + 2] = static_cast<char>(255);
+        rgba[p + 3] = static_cast<char>(alpha);
+      }
     }
-  }
-  if (width != nullptr) *width = w;
-  if (height != nullptr) *height = h;
-  return EncodePng(w, h, rgba);
+    return EncodePng(w, h, rgba);
+  }();
+  return png;
 }
 
 bool MakeSampleJpeg(const std::string& path, int width, int height, int pattern, std::string* error) {

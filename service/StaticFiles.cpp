@@ -1,8 +1,6 @@
 // Files served as they are: the language files of the client folder, the
 // update folder (files.dat, photovideoparams.xml, archives and their
 // signatures), partner logos and banners (drawn on first request).
-#include <sys/stat.h>
-
 #include "app/Files.h"
 #include "app/TextFormat.h"
 #include "platform/AtomicFile.h"
@@ -49,11 +47,6 @@ const char* const kDefaultMediaParameters =
     "  <VideoBitrateVip>650</VideoBitrateVip>\n"
     "</photoVideoParams>\n";
 
-bool IsFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -63,7 +56,7 @@ std::optional<HttpReply> DrawnPicture(ServiceContext& ctx, const std::string& na
   std::string folder = ctx.options.dataDir + "web/";
   std::string path = folder + name;
   std::lock_guard<std::mutex> lock(ctx.picturesMutex);
-  if (!IsFile(path)) {
+  if (Storage::FileLength(path) < 0) {
     Storage::MakeFolder(folder);
     std::string temp = folder + "drawing-" + name;
     std::string error;
@@ -84,10 +77,10 @@ bool EnsureUpdateFolders(const ServiceContext& ctx, std::string* error) {
       if (error != nullptr) *error = "Cannot create the update folder " + folder;
       return false;
     }
-    if (!IsFile(folder + "files.dat") &&
+    if (Storage::FileLength(folder + "files.dat") < 0 &&
         !platform::WriteFileAtomically(folder + "files.dat", folder + "files.dat.tmp", kDefaultFilesDat, 0644, error))
       return false;
-    if (!IsFile(folder + "photovideoparams.xml") &&
+    if (Storage::FileLength(folder + "photovideoparams.xml") < 0 &&
         !platform::WriteFileAtomically(folder + "photovideoparams.xml", folder + "photovideoparams.xml.tmp",
                                        kDefaultMediaParameters, 0644, error))
       return false;
@@ -100,7 +93,8 @@ std::optional<HttpReply> HandleStaticFile(ServiceContext& ctx, const WebRequest&
   auto fileBelow = [&](const std::string& prefix, const std::string& folder) -> std::optional<HttpReply> {
     if (p.rfind(prefix, 0) != 0) return std::nullopt;
     std::string name = p.substr(prefix.size());
-    if (!CheckNameComponent(name, nullptr) || !IsFile(folder + name)) return NotFoundPage(ctx.WebBase());
+    if (!CheckNameComponent(name, nullptr) || Storage::FileLength(folder + name) < 0)
+      return NotFoundPage(ctx.WebBase());
     return HttpReply::File(folder + name, ContentTypeFor(name));
   };
   if (p.rfind("/client14/lang/", 0) == 0) {

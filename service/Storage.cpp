@@ -1,6 +1,7 @@
 #include "service/Storage.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,6 +80,12 @@ bool Storage::WriteReplacing(const std::string& folder, const std::string& name,
     return false;
   }
   return true;
+}
+
+int64_t Storage::FileLength(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_size);
 }
 
 int64_t Storage::FolderSize(const std::string& path) {

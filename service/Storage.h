@@ -38,6 +38,8 @@ class Storage {
   void RemovePartialWrites() const;
 
   static bool MakeFolder(const std::string& path);
+  // The size of a regular file; -1 when there is none at path.
+  static int64_t FileLength(const std::string& path);
   static int64_t FolderSize(const std::string& path);
   static void RemoveTree(const std::string& path);
   // Regular files of a folder with their sizes, sorted by name.

@@ -1,7 +1,5 @@
 // An account's pages: the list of its albums and each album's page with its
 // photos, HD copies and videos, honouring visibility and the album password.
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "app/TextFormat.h"
@@ -12,11 +10,6 @@
 namespace service {
 
 namespace {
-
-bool IsFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 bool SameText(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -98,7 +91,7 @@ HttpReply AlbumPage(ServiceContext& ctx, const Account& account, const AlbumReco
   const int64_t user = account.id;
   std::string body;
   const AlbumSettings& s = album.settings;
-  if (!s.thumbName.empty() && IsFile(ctx.storage.KindFolder(user, album.id, "thumb") + s.thumbName))
+  if (!s.thumbName.empty() && Storage::FileLength(ctx.storage.KindFolder(user, album.id, "thumb") + s.thumbName) >= 0)
     body += "<p><img src=\"thumb/" + HtmlEscape(UrlEncode(s.thumbName)) + "\" alt=\"\"></p>";
   if (!s.desc.empty()) body += "<p>" + HtmlText(s.desc) + "</p>";
   std::string dates = s.startDate.substr(0, 10);
@@ -115,7 +108,7 @@ HttpReply AlbumPage(ServiceContext& ctx, const Account& account, const AlbumReco
     std::string file = UrlEncode(item.fileName);
     std::string caption = item.name.empty() ? item.fileName : item.name;
     body += "<div class=\"card\">";
-    if (item.isVideo && !item.videoFile.empty() && IsFile(videoFolder + item.videoFile)) {
+    if (item.isVideo && !item.videoFile.empty() && Storage::FileLength(videoFolder + item.videoFile) >= 0) {
       body += "<video controls preload=\"none\" poster=\"images/" + HtmlEscape(file) + "\" src=\"video/" +
               HtmlEscape(UrlEncode(item.videoFile)) + "\"></video>";
     } else {
@@ -124,7 +117,8 @@ HttpReply AlbumPage(ServiceContext& ctx, const Account& account, const AlbumReco
     }
     body += "<div>" + HtmlEscape(caption) + "</div>";
     if (!item.desc.empty()) body += "<div class=\"note\">" + HtmlText(item.desc) + "</div>";
-    if (IsFile(hdFolder + item.fileName)) body += "<div><a href=\"hdimages/" + HtmlEscape(file) + "\">HD</a></div>";
+    if (Storage::FileLength(hdFolder + item.fileName) >= 0)
+      body += "<div><a href=\"hdimages/" + HtmlEscape(file) + "\">HD</a></div>";
     body += "</div>";
   }
   body += "</div>";
@@ -213,7 +207,7 @@ HttpReply HandleUserSite(ServiceContext& ctx, const WebRequest& req, const std::
     return HttpReply::Html(HtmlPage("Protected album", "<p>This album is protected by a password.</p>", ctx.WebBase()),
                            403);
   std::string path = ctx.storage.KindFolder(account->id, album->id, kind) + file;
-  if (!IsFile(path)) return NotFoundPage(ctx.WebBase());
+  if (Storage::FileLength(path) < 0) return NotFoundPage(ctx.WebBase());
   return HttpReply::File(path, ContentTypeFor(file));
 }
 

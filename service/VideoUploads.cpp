@@ -1,7 +1,6 @@
 #include "service/VideoUploads.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,12 +39,6 @@ UploadOutcome Failure(std::string error, int code) {
 bool IsMd5Hex(const std::string& text) { return IsPasswordDigest(text); }
 
 std::string BlockPath(const std::string& folder, int index) { return folder + IntToString(index); }
-
-int64_t FileLength(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<int64_t>(st.st_size);
-}
 
 bool WriteAll(int fd, const std::string& data) {
   size_t done = 0;
@@ -161,7 +154,7 @@ UploadOutcome VideoUploads::Begin(int64_t userId, int64_t albumId, const std::st
   // the two) is forgotten, so the client sends it again.
   std::string folder = storage_.UploadFolder(id);
   for (const BlockInfo& block : HeldBlocks(id)) {
-    if (FileLength(BlockPath(folder, block.index)) == block.size) held->push_back(block);
+    if (Storage::FileLength(BlockPath(folder, block.index)) == block.size) held->push_back(block);
     else DropBlock(id, block.index);
   }
   *uploadId = id;
@@ -289,7 +282,7 @@ UploadOutcome VideoUploads::End(int64_t userId, int64_t uploadId, bool unknown, 
   if (record.state == 1) {
     // Closed before (the client did not get the answer): the same list again
     // is confirmed when the joined file is still there.
-    if (FileLength(folder + name) == total) return Success();
+    if (Storage::FileLength(folder + name) == total) return Success();
     return Failure("The upload " + IntToString(uploadId) + " is already closed.", kErrNotFound);
   }
 
@@ -317,7 +310,7 @@ UploadOutcome VideoUploads::End(int64_t userId, int64_t uploadId, bool unknown, 
     }
   }
   bool closed = ::close(fd) == 0;
-  if (!closed || FileLength(temp) != total || ::rename(temp.c_str(), (folder + name).c_str()) != 0) {
+  if (!closed || Storage::FileLength(temp) != total || ::rename(temp.c_str(), (folder + name).c_str()) != 0) {
     ::unlink(temp.c_str());
     return Failure("The video cannot be stored.", kErrStorage);
   }

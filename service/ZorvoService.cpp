@@ -1,6 +1,7 @@
 #include "service/ZorvoService.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "app/TextFormat.h"
+#include "platform/Process.h"
 #include "service/Api.h"
 #include "service/Credentials.h"
 #include "service/DemoSeed.h"
@@ -144,14 +146,28 @@ bool ZorvoService::Open(std::string* error) {
     return false;
   }
   ::chmod(data.c_str(), 0700);
+  // The clean-up at start deletes partial writes; run beside a serving
+  // instance it would break that instance's uploads in flight.
+  dataLock_ = platform::FileLock(data + "service.lock", platform::FileLock::Mode::Try);
+  const bool owner = dataLock_.IsLocked();
+  if (!owner && (ctx.options.serve || !dataLock_.HeldElsewhere())) {
+    if (error != nullptr)
+      *error = dataLock_.HeldElsewhere()
+                   ? "Another zorvo-service is using the data folder " + data +
+                         "; stop it first, or add accounts beside it with --no-serve."
+                   : "Cannot lock the data folder " + data + ": " + platform::ErrorText();
+    return false;
+  }
   ctx.storage.SetRoot(data);
   if (!ctx.secret.Load(data + "secret.key", error)) return false;
   if (!ctx.db.Open(data + "service.db", error) || !CreateSchema(ctx.db, error)) return false;
   ctx.accounts = std::make_unique<AccountStore>(ctx.db, ctx.secret);
   ctx.albums = std::make_unique<AlbumStore>(ctx.db, ctx.storage);
   ctx.uploads = std::make_unique<VideoUploads>(ctx.db, ctx.storage);
-  ctx.uploads->PruneStale(14);
-  ctx.storage.RemovePartialWrites();
+  if (owner) {
+    ctx.uploads->PruneStale(14);
+    ctx.storage.RemovePartialWrites();
+  }
   ctx.knobs.Replace(ctx.options.knobs);
   if (!EnsureUpdateFolders(ctx, error)) return false;
   ctx.webHost = ctx.options.webHost.empty() ? "localhost:" + IntToString(ctx.options.listenPort) : ctx.options.webHost;
@@ -175,6 +191,13 @@ int ZorvoService::Bind(std::string* error) {
   // The client opens a connection per request; a short keep-alive lets the
   // service stop promptly.
   svr.set_keep_alive_timeout(1);
+  // Address reuse only: the library's default also shares the port with any
+  // other listener, so a second service on the same port would quietly take
+  // half of the requests instead of being refused.
+  svr.set_socket_options([](int sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   svr.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { HandleHttp(req, res, nullptr); });
   svr.Post(".*", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
     HandleHttp(req, res, &reader);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/FileLock.h"
 #include "service/ServiceContext.h"
 #include "service/ServiceOptions.h"
 
@@ -24,7 +25,9 @@ class ZorvoService {
   ZorvoService(const ZorvoService&) = delete;
   ZorvoService& operator=(const ZorvoService&) = delete;
 
-  // Creates the data folder, the database and the service's key.
+  // Creates the data folder, the database and the service's key. A data
+  // folder serves one service at a time; set-up actions alone (--no-serve)
+  // may run beside the service that serves it.
   bool Open(std::string* error);
   // --add-user and --seed-demo.
   bool RunSetup(std::string* error);
@@ -41,6 +44,7 @@ class ZorvoService {
   void HandleHttp(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader);
 
   std::unique_ptr<ServiceContext> ctx_;
+  platform::FileLock dataLock_;
   std::unique_ptr<httplib::Server> server_;
   int port_ = -1;
 };

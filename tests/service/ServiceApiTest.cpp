@@ -390,6 +390,31 @@ TEST_F(ServiceApiTest, CatalogueFormsAndTickets) {
   EXPECT_EQ(signIn.location.rfind(service.UserBase("alice"), 0), 0u) << signIn.location;
 }
 
+TEST_F(ServiceApiTest, SecondServiceIsRefusedTheDataFolderAndThePortButSetUpRunsBeside) {
+  // A photo the running service is still writing.
+  const std::string partial = dataDir + "/files/u1/a1/tmp/inflight.part";
+  fs::create_directories(fs::path(partial).parent_path());
+  testsupport::WriteFile(partial, "half a photo");
+  // A second service that wrongly starts serving is ended by the time limit.
+  auto run = [](const std::string& dataFolder, const std::string& args, std::string* output) {
+    return testsupport::RunCommand("timeout 30 " + testsupport::ShellQuote(ServiceProgram()) + " --quiet --data " +
+                                       testsupport::ShellQuote(dataFolder) + " --fast-password-hash " + args + " 2>&1",
+                                   output);
+  };
+  const std::string samePort = "--listen 127.0.0.1:" + std::to_string(service.Port());
+  std::string output;
+  EXPECT_EQ(run(dataDir, samePort, &output), 1);
+  EXPECT_NE(output.find("Another zorvo-service is using the data folder"), std::string::npos) << output;
+  EXPECT_EQ(run(dir / "other", samePort, &output), 1);
+  EXPECT_NE(output.find("Cannot listen on"), std::string::npos) << output;
+
+  EXPECT_EQ(run(dataDir, "--no-serve --add-user carol@zorvo.test carol-pw carol", &output), 0) << output;
+  EXPECT_TRUE(fs::exists(partial)) << "the start-up clean-up ran beside the serving service";
+  EXPECT_TRUE(ParseAnswer(service.Api("login.php", {{"email", "carol@zorvo.test"}, {"userPass", Md5("carol-pw")},
+                                                    {"version", "267"}}).body)
+                  .Succeeded());
+}
+
 TEST_F(ServiceApiTest, TestKnobsChangeAnswersAtRunTime) {
   EXPECT_EQ(Post(service.Base() + "admin/knobs", {{"retry", "1"}}, {}, false, {"X-Admin-Token: wrong"}).status, 403);
   ASSERT_TRUE(service.SetKnob("retry", "2"));

@@ -115,12 +115,14 @@ HttpResult Get(const std::string& url, const std::vector<std::string>& headers) 
 
 std::string Md5(const std::string& text) { return platform::Md5Hex(text); }
 
+std::string ServiceProgram() { return std::string(ZORVO_BIN_DIR) + "/zorvo-service"; }
+
 ServiceProcess::~ServiceProcess() { Kill(SIGTERM); }
 
 bool ServiceProcess::Start(const std::string& dataDir, const std::vector<std::string>& extraArgs, std::string* output) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return false;
-  std::vector<std::string> args = {std::string(ZORVO_BIN_DIR) + "/zorvo-service", "--data", dataDir, "--listen",
+  std::vector<std::string> args = {ServiceProgram(), "--data", dataDir, "--listen",
                                    "127.0.0.1:0", "--admin-token", kAdminToken, "--quiet",
                                    "--fast-password-hash"};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());

@@ -37,6 +37,9 @@ HttpResult Get(const std::string& url, const std::vector<std::string>& headers =
 
 std::string Md5(const std::string& text);
 
+// The zorvo-service executable of this build.
+std::string ServiceProgram();
+
 class ServiceProcess {
  public:
   ServiceProcess() = default;

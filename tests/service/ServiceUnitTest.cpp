@@ -1,8 +1,12 @@
 // Pieces of the service checked without a server: the name checks every
-// request passes, the album setting reader and the command line.
+// request passes, the album setting reader, the watermark template and the
+// command line.
+#include <FreeImage.h>
+
 #include "service/AlbumXml.h"
 #include "service/Credentials.h"
 #include "service/SafeNames.h"
+#include "service/SampleImages.h"
 #include "service/ServiceOptions.h"
 #include "tests/service/ServiceHarness.h"
 
@@ -72,6 +76,25 @@ TEST(ServiceCredentialsTest, StoredHashIsSaltedAndSlowNeverTheDigest) {
   EXPECT_FALSE(service::VerifyPasswordDigest(first, Md5("other")));
   EXPECT_FALSE(service::IsPasswordDigest("password"));
   EXPECT_FALSE(service::IsPasswordDigest(std::string(32, 'A')));
+}
+
+TEST(ServiceImagesTest, WatermarkTemplateLoadsWithItsStatedSizeAndTransparency) {
+  std::string png = service::WatermarkPng();
+  FIMEMORY* memory = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(png.data()), static_cast<DWORD>(png.size()));
+  ASSERT_EQ(FreeImage_GetFileTypeFromMemory(memory, 0), FIF_PNG);
+  FIBITMAP* bitmap = FreeImage_LoadFromMemory(FIF_PNG, memory, 0);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(static_cast<int>(FreeImage_GetWidth(bitmap)), service::kWatermarkWidth);
+  EXPECT_EQ(static_cast<int>(FreeImage_GetHeight(bitmap)), service::kWatermarkHeight);
+  ASSERT_EQ(FreeImage_GetBPP(bitmap), 32u);
+  RGBQUAD corner {}, middle {};
+  FreeImage_GetPixelColor(bitmap, 0, 0, &corner);
+  FreeImage_GetPixelColor(bitmap, service::kWatermarkWidth / 2 + 1, service::kWatermarkHeight / 2, &middle);
+  EXPECT_EQ(corner.rgbReserved, 170);  // the frame is translucent
+  EXPECT_EQ(corner.rgbRed, 255);
+  EXPECT_LT(middle.rgbReserved, 170);
+  FreeImage_Unload(bitmap);
+  FreeImage_CloseMemory(memory);
 }
 
 TEST(ServiceOptionsTest, CommandLineSetsFolderAddressAccountsAndKnobs) {
