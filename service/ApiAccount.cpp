@@ -1,7 +1,6 @@
 // Handlers of the account operations: sign-in, settings, details, account
 // creation, e-mail, tickets, reports, catalogues and the watermark template.
 #include <algorithm>
-#include <cctype>
 
 #include "app/TextFormat.h"
 #include "app/XmlTags.h"
@@ -30,11 +29,8 @@ int ClampInt(int64_t value) {
 }
 
 std::string Trim(const std::string& text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
+  constexpr const char* kSpace = " \t\r\n\v\f";
+  return TrimLeft(TrimRight(text, kSpace), kSpace);
 }
 
 }  // namespace

@@ -3,16 +3,15 @@
 #include <cstdlib>
 
 #include "app/Files.h"
+#include "service/FormData.h"
 
 namespace service {
 
 namespace {
 
 bool ParseNumber(const std::string& text, int minimum, int maximum, int* out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  long value = std::strtol(text.c_str(), &end, 10);
-  if (end == nullptr || *end != '\0' || value < minimum || value > maximum) return false;
+  long long value = 0;
+  if (!ParseStrictInt(text, &value) || value < minimum || value > maximum) return false;
   *out = static_cast<int>(value);
   return true;
 }

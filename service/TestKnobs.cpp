@@ -1,20 +1,16 @@
 #include "service/TestKnobs.h"
 
-#include <cstdlib>
-
-#include "app/XmlTags.h"
 #include "app/TextFormat.h"
+#include "app/XmlTags.h"
+#include "service/FormData.h"
 
 namespace service {
 
 namespace {
 
 bool ParseInt(const std::string& text, int* out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  long value = std::strtol(text.c_str(), &end, 10);
-  if (end == nullptr || *end != '\0') return false;
-  if (value < -1000000000L || value > 1000000000L) return false;
+  long long value = 0;
+  if (!ParseStrictInt(text, &value) || value < -1000000000LL || value > 1000000000LL) return false;
   *out = static_cast<int>(value);
   return true;
 }

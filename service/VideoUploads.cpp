@@ -203,9 +203,10 @@ UploadOutcome VideoUploads::Next(int64_t userId, int64_t uploadId, bool unknown,
     bool ok = fd >= 0 && WriteAll(fd, part->value);
     if (fd >= 0 && ::close(fd) != 0) ok = false;
     if (!ok || ::rename(temp.c_str(), BlockPath(folder, block.index).c_str()) != 0) {
+      int reason = errno;
       ::unlink(temp.c_str());
       LogError("Upload " + IntToString(uploadId) + ": block " + IntToString(block.index) +
-               " cannot be written: " + std::strerror(errno));
+               " cannot be written: " + std::strerror(reason));
       continue;
     }
     written.push_back(block);
