@@ -10,6 +10,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "app/TextConvert.h"
 #include "app/Trace.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
@@ -47,7 +48,18 @@ void ResetWorkDirCache() {
   g_workDir.clear();
 }
 
-std::string GetUserDir(std::string_view name) { return GetWorkDir() + std::string(name) + "/"; }
+// The user name comes from the service's login answer and names a folder that
+// logout empties, so it must stay a single component inside the work folder.
+std::string GetUserDir(std::string_view name) {
+  std::string component(name);
+  bool single = !component.empty() && component != "." && component != ".." &&
+                component.find('/') == std::string::npos && component.find('\0') == std::string::npos;
+  if (!single) {
+    component = SanitizeFileName(name);
+    if (component.find_first_not_of('.') == std::string::npos) component = "user";
+  }
+  return GetWorkDir() + component + "/";
+}
 
 std::string FileNameOf(std::string_view path) {
   size_t slash = path.rfind('/');

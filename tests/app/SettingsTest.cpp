@@ -143,9 +143,10 @@ TEST_F(SettingsTest, SecretsAreNeverInTheFile) {
   EXPECT_EQ(ReadSetting("setup", "pass"), "");
 }
 
-// A child writes a counter as fast as it can and reports every write that
-// returned; the parent kills it at a random moment. The file must always
-// parse, and hold the last reported value or the one being written.
+// A child writes a large value and then a counter as fast as it can and
+// reports every counter that was stored; the parent kills it at a random
+// moment. The file must always parse, and hold the last reported counter or
+// the one being written, with the large value written just before it whole.
 TEST_F(SettingsTest, KilledWritersNeverLeaveAHalfWrittenFile) {
   std::mt19937 random(12345);
   const std::string filler(20000, 'f');
@@ -157,8 +158,8 @@ TEST_F(SettingsTest, KilledWritersNeverLeaveAHalfWrittenFile) {
     if (child == 0) {
       ::close(fds[0]);
       for (int i = lastSeen + 1;; ++i) {
-        if (!WriteSetting("crash", "counter", std::to_string(i)) ||
-            !WriteSetting("crash", "filler", filler + std::to_string(i)))
+        if (!WriteSetting("crash", "filler", filler + std::to_string(i)) ||
+            !WriteSetting("crash", "counter", std::to_string(i)))
           ::_exit(2);
         if (::write(fds[1], &i, sizeof i) != sizeof i) ::_exit(3);
       }
@@ -171,15 +172,15 @@ TEST_F(SettingsTest, KilledWritersNeverLeaveAHalfWrittenFile) {
     ::close(fds[0]);
     ::waitpid(child, nullptr, 0);
 
-    auto doc = SettingsDocument::Parse(ReadFile(File()));
+    ASSERT_TRUE(SettingsDocument::Parse(ReadFile(File())).has_value()) << "round " << round;
     std::string counter = ReadSetting("crash", "counter");
-    ASSERT_TRUE(doc.has_value() || counter.empty()) << "round " << round;
     int stored = counter.empty() ? -1 : std::stoi(counter);
     EXPECT_TRUE(stored == acknowledged || stored == acknowledged + 1)
         << "stored " << stored << " acknowledged " << acknowledged;
     std::string fill = ReadSetting("crash", "filler");
-    if (stored > 0) {
-      EXPECT_EQ(fill.substr(0, filler.size()), filler);
+    if (stored >= 0) {
+      EXPECT_TRUE(fill == filler + std::to_string(stored) || fill == filler + std::to_string(stored + 1))
+          << "round " << round << " counter " << stored << " filler ends " << fill.substr(filler.size());
     }
     lastSeen = stored;
   }

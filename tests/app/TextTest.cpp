@@ -215,6 +215,29 @@ TEST(Paths, NamesAndExtensions) {
   EXPECT_EQ(SystemErrorText(2).substr(0, 4), "2 - ");
 }
 
+// The user folder is named by the service's login answer and emptied at
+// logout: whatever the name, it stays one folder directly in the work folder.
+TEST(Paths, UserFolderStaysInsideTheWorkFolder) {
+  const std::string work = GetWorkDir();
+  const struct {
+    std::string name;
+    std::string folder;
+  } cases[] = {
+      {"jana", "jana"},
+      {"Jana Nováková", "Jana Nováková"},
+      {"..", "user"},
+      {".", "user"},
+      {"", "user"},
+      {"../..", ".._.."},
+      {"/etc", "etc"},
+      {"a/../../b", "a_.._.._b"},
+      {std::string("x\0y", 3), "x_y"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetUserDir(c.name), work + c.folder + "/") << c.name;
+  }
+}
+
 TEST(MediaTypes, SupportedExtensions) {
   struct Case {
     std::string path;
