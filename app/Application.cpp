@@ -65,6 +65,12 @@ bool CzorvoApp::InitInstance(const std::vector<std::string>& args) {
   if (!cmdLine_.noRegister) steps_.ReportStatus(*this, cmdLine_.uninstall || registrationFailed_);
   if (cmdLine_.uninstall) return false;
 
+  SettingsAccess settings = CheckSettingsAccess();
+  if (settings != SettingsAccess::Usable) {
+    TraceText(kTraceError, "Settings file " + SettingsFilePath() + " cannot be used; changes will not be saved");
+    steps_.ShowSettingsProblem(*this, settings);
+  }
+
   if (!steps_.TestConnection(*this)) return false;
   steps_.ApplyRuntimeLocale(*this);
   steps_.UpdateLanguageFromService(*this);

@@ -1,8 +1,11 @@
 #include "app/Settings.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -20,6 +23,9 @@ namespace {
 
 std::mutex g_pathMutex;
 std::string g_path;
+// Set when another program kept the writers' lock past our patience.
+std::atomic<bool> g_lockStuck{false};
+constexpr std::chrono::milliseconds kLockPatience{2000};
 
 std::string CurrentPath() {
   std::lock_guard<std::mutex> guard(g_pathMutex);
@@ -31,6 +37,15 @@ std::string CurrentPath() {
 }
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+// The lock file serialises writers of every running copy. Once another program
+// kept it past our patience, later writes of this run try once instead of each
+// waiting as long again.
+platform::FileLock LockWriters(const std::string& path) {
+  platform::FileLock lock(path + ".lock", g_lockStuck ? std::chrono::milliseconds(0) : kLockPatience);
+  g_lockStuck = lock.HeldElsewhere();
+  return lock;
+}
 
 enum class LoadState { Missing, Loaded, Unreadable, Corrupt };
 
@@ -60,8 +75,7 @@ void SetAside(const std::string& path) {
                                platform::ErrorText());
 }
 
-// Runs change on the current document under the writers' lock and stores the
-// result; the lock file serialises writers of every running copy.
+// Runs change on the current document under the writers' lock and stores the result.
 template <typename Change>
 bool Update(Change change) {
   std::string path = CurrentPath();
@@ -73,9 +87,11 @@ bool Update(Change change) {
     TraceText(kTraceError, "Settings folder " + FolderOf(path) + " cannot be created: " + platform::ErrorText());
     return false;
   }
-  platform::FileLock lock(path + ".lock", platform::FileLock::Mode::Wait);
+  platform::FileLock lock = LockWriters(path);
   if (!lock.IsLocked()) {
-    TraceText(kTraceError, "Settings file " + path + " cannot be locked: " + platform::ErrorText());
+    TraceText(kTraceError, "Settings file " + path + " cannot be locked: " +
+                               (lock.HeldElsewhere() ? "another program holds it" : platform::ErrorText()) +
+                               "; the change is not saved");
     return false;
   }
   SettingsDocument doc;
@@ -137,6 +153,18 @@ void SetSettingsFile(const std::string& path) {
 }
 
 std::string SettingsFilePath() { return CurrentPath(); }
+
+SettingsAccess CheckSettingsAccess() {
+  std::string path = CurrentPath();
+  if (path.empty() || !platform::MakeDirs(FolderOf(path), 0700)) return SettingsAccess::ReadOnly;
+  platform::FileLock lock = LockWriters(path);
+  if (!lock.IsLocked()) return lock.HeldElsewhere() ? SettingsAccess::Locked : SettingsAccess::ReadOnly;
+  SettingsDocument doc;
+  if (Load(path, doc) == LoadState::Unreadable) return SettingsAccess::Unreadable;
+  // Every write replaces the file through a new one beside it.
+  if (::access(FolderOf(path).c_str(), W_OK) != 0) return SettingsAccess::ReadOnly;
+  return SettingsAccess::Usable;
+}
 
 bool WriteSetting(std::string_view section, std::string_view entry, std::string_view value) {
   return Update([&](SettingsDocument& doc) { return doc.Set(section, entry, value); });

@@ -15,6 +15,11 @@ void SetSettingsKey(const std::string& key);
 void SetSettingsFile(const std::string& path);
 std::string SettingsFilePath();
 
+// Whether the settings can be read and changed; checked once at start-up so
+// the user learns why nothing will be remembered. Changes nothing.
+enum class SettingsAccess { Usable, Unreadable, Locked, ReadOnly };
+SettingsAccess CheckSettingsAccess();
+
 // A failed write returns false and leaves a trace line; the file keeps its old content.
 bool WriteSetting(std::string_view section, std::string_view entry, std::string_view value);
 // "" when missing or unreadable.

@@ -3,6 +3,8 @@
 // (language files, HTTP, windows, the update check). Each default does nothing
 // and lets start-up go on, so the core sequence runs on its own.
 
+#include "app/Settings.h"
+
 class CzorvoApp;
 
 class StartupSteps {
@@ -19,6 +21,8 @@ class StartupSteps {
   // True when the URL protocol handler is registered (checked after writing).
   virtual bool RegisterUrlProtocol(CzorvoApp&) { return true; }
   virtual void ReportStatus(CzorvoApp&, bool /*uninstalled*/) {}
+  // Tells the user that nothing will be remembered this time, and why.
+  virtual void ShowSettingsProblem(CzorvoApp&, SettingsAccess) {}
   // False ends the program (after the user was told).
   virtual bool TestConnection(CzorvoApp&) { return true; }
   virtual void ApplyRuntimeLocale(CzorvoApp&) {}

@@ -5,20 +5,39 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 namespace platform {
 
-FileLock::FileLock(const std::string& path, Mode mode) {
+namespace {
+
+// 0 when locked, else the errno of the failure.
+int LockOnce(int fd, bool wait) {
+  while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+}  // namespace
+
+FileLock::FileLock(const std::string& path, Mode mode)
+    : FileLock(path, mode == Mode::Wait, std::chrono::milliseconds(0)) {}
+
+FileLock::FileLock(const std::string& path, std::chrono::milliseconds patience) : FileLock(path, false, patience) {}
+
+FileLock::FileLock(const std::string& path, bool wait, std::chrono::milliseconds patience) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;
-  int op = LOCK_EX | (mode == Mode::Try ? LOCK_NB : 0);
-  int rc;
-  do {
-    rc = ::flock(fd, op);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    heldElsewhere_ = (errno == EWOULDBLOCK);
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  int error = LockOnce(fd, wait);
+  while (error == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    error = LockOnce(fd, false);
+  }
+  if (error != 0) {
+    heldElsewhere_ = (error == EWOULDBLOCK);
     ::close(fd);
     return;
   }

@@ -2,6 +2,7 @@
 // An advisory lock (flock) on a lock file, held for the object's lifetime.
 // flock locks belong to the open file, so two FileLock objects on the same
 // file exclude each other even inside one process.
+#include <chrono>
 #include <string>
 
 namespace platform {
@@ -13,6 +14,9 @@ class FileLock {
   FileLock() = default;
   // Opens (creating with mode 0600) and locks path exclusively.
   FileLock(const std::string& path, Mode mode);
+  // Like Mode::Wait, but gives up (HeldElsewhere() true) when another holder
+  // keeps the lock longer than patience, so a stuck program cannot hang this one.
+  FileLock(const std::string& path, std::chrono::milliseconds patience);
   ~FileLock();
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&& other) noexcept;
@@ -25,6 +29,8 @@ class FileLock {
   void Unlock();
 
  private:
+  FileLock(const std::string& path, bool wait, std::chrono::milliseconds patience);
+
   int fd_ = -1;
   bool heldElsewhere_ = false;
 };

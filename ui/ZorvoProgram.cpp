@@ -2,6 +2,7 @@
 
 #include "app/Files.h"
 #include "app/LocalizeHook.h"
+#include "app/TextFormat.h"
 #include "app/Trace.h"
 #include "media/MediaParameters.h"
 #include "platform/Paths.h"
@@ -84,6 +85,17 @@ void CZorvoProgram::ReportStatus(CzorvoApp& app, bool uninstalled) {
   ui_->ShowWait(MakeBoxCaption(0), "Registrace...");
   RunBusy([&] { statusReport_.Report(true, delay); });
   ui_->HideWait();
+}
+
+void CZorvoProgram::ShowSettingsProblem(CzorvoApp&, SettingsAccess access) {
+  std::string text;
+  switch (access) {
+    case SettingsAccess::Unreadable: text = LocalizeText("msgSettingsUnreadable"); break;
+    case SettingsAccess::Locked: text = LocalizeText("msgSettingsLocked"); break;
+    case SettingsAccess::ReadOnly: text = LocalizeText("msgSettingsReadOnly"); break;
+    case SettingsAccess::Usable: return;
+  }
+  ShowWarningBox(nullptr, MakeBoxCaption(1), FormatWithArgs(text, {SettingsFilePath()}));
 }
 
 bool CZorvoProgram::TestConnection(CzorvoApp& app) {

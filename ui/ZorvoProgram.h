@@ -35,6 +35,7 @@ class CZorvoProgram : public StartupSteps {
   void ApplyConnectionSettings(CzorvoApp&) override;
   bool RegisterUrlProtocol(CzorvoApp&) override;
   void ReportStatus(CzorvoApp&, bool uninstalled) override;
+  void ShowSettingsProblem(CzorvoApp&, SettingsAccess access) override;
   bool TestConnection(CzorvoApp&) override;
   void ApplyRuntimeLocale(CzorvoApp&) override;
   void UpdateLanguageFromService(CzorvoApp&) override;

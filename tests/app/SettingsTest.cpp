@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 
@@ -13,6 +14,7 @@
 #include "app/SettingsDocument.h"
 #include "app/Trace.h"
 #include "app/WindowPlacement.h"
+#include "platform/FileLock.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -117,6 +119,7 @@ TEST_F(SettingsTest, UnreadableFileIsNeverOverwritten) {
   // A folder where the file should be cannot be read (even by root).
   std::filesystem::create_directories(home / "config/zorvo/zorvo.ini");
   EXPECT_EQ(ReadSetting("setup", "email"), "");
+  EXPECT_EQ(CheckSettingsAccess(), SettingsAccess::Unreadable);
   EXPECT_FALSE(WriteSetting("setup", "email", "a@x.cz"));
   EXPECT_TRUE(std::filesystem::is_directory(home / "config/zorvo/zorvo.ini"));
 }
@@ -124,8 +127,30 @@ TEST_F(SettingsTest, UnreadableFileIsNeverOverwritten) {
 TEST_F(SettingsTest, UnwritableFolderFailsCleanly) {
   WriteFile(home / "blocker", "a file, not a folder");
   SetSettingsFile(home / "blocker/zorvo.ini");
+  EXPECT_EQ(CheckSettingsAccess(), SettingsAccess::ReadOnly);
   EXPECT_FALSE(WriteSetting("setup", "email", "a@x.cz"));
   EXPECT_EQ(ReadSetting("setup", "email"), "");
+}
+
+// Another program that keeps the writers' lock costs one short wait, then
+// every write fails at once without touching the file, until the lock is free.
+TEST_F(SettingsTest, ALockKeptByAnotherProgramNeverHangsWrites) {
+  ASSERT_TRUE(WriteSetting("setup", "email", "a@x.cz"));
+  EXPECT_EQ(CheckSettingsAccess(), SettingsAccess::Usable);
+  const std::string before = ReadFile(File());
+  {
+    platform::FileLock other(File() + ".lock", platform::FileLock::Mode::Try);
+    ASSERT_TRUE(other.IsLocked());
+    EXPECT_EQ(CheckSettingsAccess(), SettingsAccess::Locked);
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(WriteSetting("setup", "email", "b@x.cz"));
+    // Twenty full waits would take 40 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(ReadFile(File()), before);
+    EXPECT_EQ(ReadSetting("setup", "email"), "a@x.cz");
+  }
+  EXPECT_TRUE(WriteSetting("setup", "email", "b@x.cz"));
+  EXPECT_EQ(ReadSetting("setup", "email"), "b@x.cz");
 }
 
 TEST_F(SettingsTest, SecretsAreNeverInTheFile) {

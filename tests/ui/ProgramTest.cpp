@@ -19,6 +19,7 @@
 #include "app/TextFormat.h"
 #include "app/Trace.h"
 #include "platform/Digest.h"
+#include "platform/FileLock.h"
 #include "server/Hosts.h"
 #include "tests/service/ServiceHarness.h"
 #include "tests/ui/ProgramDriver.h"
@@ -457,6 +458,27 @@ TEST_F(ProgramTest, ServiceDownAtStartUpIsExplainedAndTheProgramEnds) {
   // What the user had remembered survives.
   EXPECT_EQ(ReadProtectedSetting("setup", "pass"), platform::Md5Hex(kDemoPassword));
   EXPECT_EQ(ReadSetting("setup", "email"), kDemoEmail);
+}
+
+// Another program keeps the settings locked: the user is told that nothing
+// will be remembered this time, the remembered login still works, and the
+// file is left exactly as it was.
+TEST_F(ProgramTest, LockedSettingsAreExplainedAndTheRememberedOnesSurvive) {
+  RememberLogin(kDemoEmail, kDemoPassword);
+  const std::string before = testsupport::ReadFile(SettingsFilePath());
+  platform::FileLock other(SettingsFilePath() + ".lock", platform::FileLock::Mode::Try);
+  ASSERT_TRUE(other.IsLocked());
+  ProgramDriver driver;
+  driver.Run({"-noreg"}, [&](ProgramDriver& d) {
+    auto [caption, text] = AnswerBox(d);
+    EXPECT_EQ(caption, MakeBoxCaption(1));
+    EXPECT_EQ(text, FormatWithArgs(LocalizeText("msgSettingsLocked"), {SettingsFilePath()}));
+    EXPECT_TRUE(OnPage(d, kAlbumsPage));
+    d.OnUi([&] { EXPECT_TRUE(d.Program()->Session().loggedIn); });
+  });
+  EXPECT_EQ(testsupport::ReadFile(SettingsFilePath()), before);
+  other.Unlock();
+  EXPECT_EQ(ReadProtectedSetting("setup", "pass"), platform::Md5Hex(kDemoPassword));
 }
 
 TEST_F(ProgramTest, AnErrorPageInsteadOfTheLoginAnswerIsExplained) {
