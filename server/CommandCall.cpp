@@ -60,7 +60,7 @@ CommandResult CommandCall::Failure(CancelFlag cancelFlag) {
 CommandResult CommandCall::Parsed(CancelFlag cancelFlag) {
   if (!Send(cancelFlag)) return Failure(cancelFlag);
   std::string body = connection_.BodyText();
-  TraceAnswer(prefix_, body);
+  TraceAnswer(prefix_, hideAnswerValue_ ? RemoveTag(body, "value") + MakeTag("value", kPasswordMask) : body);
   CommandResult result = ParseAnswer(body);
   bool hasResult = false;
   GetTag(body, "result", &hasResult);

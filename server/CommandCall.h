@@ -14,6 +14,12 @@ class CommandCall {
   CommandCall& Add(const std::string& name, const std::string& value);
   CommandCall& Add(const std::string& name, long long value);
   CommandCall& AddFile(const std::string& name, const std::string& path);
+  // The answer's value is a credential (a sign-in ticket): the "(R)" trace
+  // line shows a mask in its place.
+  CommandCall& HideAnswerValue() {
+    hideAnswerValue_ = true;
+    return *this;
+  }
 
   // Performs the request; true when the transfer succeeded (then BodyText() holds the answer).
   bool Send(CancelFlag cancelFlag = nullptr, const std::string* downloadPath = nullptr);
@@ -35,6 +41,7 @@ class CommandCall {
   std::string url_;
   std::string logLine_;
   bool prepared_ = false;
+  bool hideAnswerValue_ = false;
 };
 
 // Traces "(R) " + prefix + body, cutting very long answers.

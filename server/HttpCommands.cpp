@@ -203,7 +203,7 @@ CommandResult CHttpCurl::GetPartners(const std::string& userName, const std::str
 }
 
 CommandResult CHttpCurl::GetLoginTicket(const std::string& userName, const std::string& userPass) {
-  return Command(*this, "GetLoginTicket", userName, userPass).Parsed();
+  return Command(*this, "GetLoginTicket", userName, userPass).HideAnswerValue().Parsed();
 }
 
 CommandResult CHttpCurl::GetInfo(const std::string& userName, const std::string& userPass, int userLang) {

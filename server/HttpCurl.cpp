@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr const char* kPasswordMask = "********";
-
 bool IsPasswordField(const std::string& name) {
   return name == "userPass" || name == "password" || name == "newPass";
 }

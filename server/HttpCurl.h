@@ -11,6 +11,9 @@
 #include "server/FormField.h"
 #include "server/HttpConnect.h"
 
+// What the trace shows in place of a password or another credential.
+inline constexpr char kPasswordMask[] = "********";
+
 class CHttpCurl : public CHttpConnect {
  public:
   CHttpCurl();

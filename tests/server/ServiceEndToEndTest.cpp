@@ -1,19 +1,14 @@
 // The client's commands against the real reference service, started on a
 // free loopback port with a private data folder and one account.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 
+#include "app/Trace.h"
 #include "app/XmlTags.h"
 #include "platform/Digest.h"
 #include "tests/server/ServerFixture.h"
-
-extern char** environ;
+#include "tests/service/ServiceHarness.h"
 
 using namespace testsupport;
 
@@ -22,69 +17,17 @@ namespace {
 const char* const kEmail = "jana@example.org";
 const char* const kUser = "jana";
 
-class ServiceProcess {
- public:
-  bool Start(const std::string& dataDir, const std::vector<std::string>& extra) {
-    std::string program = std::string(ZORVO_BIN_DIR) + "/zorvo-service";
-    if (::access(program.c_str(), X_OK) != 0) return false;
-    std::vector<std::string> args = {program, "--data", dataDir, "--listen", "127.0.0.1:0",
-                                     "--add-user", kEmail, "jana-pw", kUser};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (rc != 0) {
-      ::close(out[0]);
-      return false;
-    }
-    // "listening on http://127.0.0.1:PORT/" once it accepts requests.
-    FILE* in = ::fdopen(out[0], "r");
-    char line[512];
-    while (std::fgets(line, sizeof line, in) != nullptr) {
-      if (std::sscanf(line, "listening on http://127.0.0.1:%d/", &port_) == 1) break;
-    }
-    // Keep reading in the background so the service never blocks on a full pipe.
-    reader_ = std::thread([in] {
-      char buf[512];
-      while (std::fgets(buf, sizeof buf, in) != nullptr) {
-      }
-      std::fclose(in);
-    });
-    return port_ > 0;
-  }
-  ~ServiceProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-    if (reader_.joinable()) reader_.join();
-  }
-  std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-  std::thread reader_;
-};
-
 class ServiceEndToEndTest : public ServerTest {
  protected:
-  void Run(const std::vector<std::string>& extra = {}) {
-    ASSERT_TRUE(service.Start(home / "service-data", extra)) << "zorvo-service did not start";
-    SetWebHost(service.Host());
-    SetUploadHost(service.Host());
+  void Run(std::vector<std::string> extra = {}) {
+    extra.insert(extra.end(), {"--add-user", kEmail, "jana-pw", kUser});
+    std::string output;
+    ASSERT_TRUE(service.Start(home / "service-data", extra, &output)) << "zorvo-service did not start: " << output;
+    const std::string host = "127.0.0.1:" + std::to_string(service.Port());
+    SetWebHost(host);
+    SetUploadHost(host);
   }
-  ServiceProcess service;
+  servicetest::ServiceProcess service;
   const std::string pass = platform::Md5Hex("jana-pw");
 };
 
@@ -156,6 +99,18 @@ TEST_F(ServiceEndToEndTest, VideoInBlocks) {
 
   CommandResult end = connection->EndVideoUpload(uploadId, kUser, pass, list, "<video/>", false);
   EXPECT_TRUE(end.Succeeded()) << end.errorText;
+}
+
+// A sign-in ticket lets whoever holds it into the account: it reaches the
+// caller but never the trace.
+TEST_F(ServiceEndToEndTest, SignInTicketIsNeverTraced) {
+  Run();
+  CommandResult ticket = connection->GetLoginTicket(kUser, pass);
+  ASSERT_TRUE(ticket.Succeeded()) << ticket.errorText;
+  ASSERT_GE(ticket.value.size(), 16u) << ticket.value;
+  std::string trace = ReadFile(TraceFilePath());
+  EXPECT_NE(trace.find("(R) GetLoginTicket: "), std::string::npos);
+  EXPECT_EQ(trace.find(ticket.value), std::string::npos);
 }
 
 TEST_F(ServiceEndToEndTest, RetryAnswersAreRepeatedUntilTheServiceAnswers) {
