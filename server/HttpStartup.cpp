@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/LocalizeHook.h"
+#include "app/TextFormat.h"
 #include "app/Trace.h"
 #include "app/Version.h"
 #include "app/XmlTags.h"
@@ -21,29 +22,6 @@ bool g_libraryCleaned = false;
 
 std::mutex g_startupMutex;
 ConnectionPtr g_startupConnection;
-
-// Fills "%s" conversions of a translated text in order ("%%" stays a percent
-// sign); a translation can therefore never read arguments that are not there.
-std::string FillTextArguments(const std::string& format, std::initializer_list<std::string> args) {
-  std::string out;
-  auto next = args.begin();
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size()) {
-      if (format[i + 1] == '%') {
-        out += '%';
-        ++i;
-        continue;
-      }
-      if (format[i + 1] == 's') {
-        if (next != args.end()) out += *next++;
-        ++i;
-        continue;
-      }
-    }
-    out += format[i];
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -124,8 +102,8 @@ ConnectionTestResult RunConnectionTest(CHttpConnect& connection) {
 
 std::string ConnectionTestFailureText(const ConnectionTestResult& result, bool traceSwitch,
                                       const std::string& traceWindowText) {
-  std::string text = FillTextArguments(LocalizeText("msgHttpError"),
-                                       {ProxyDetectionHostName(), LocalizeText("msgError"), result.errorText});
+  std::string text = FormatWithArgs(LocalizeText("msgHttpError"),
+                                    {ProxyDetectionHostName(), LocalizeText("msgError"), result.errorText});
   text += "\n\nProgram zorvo pruvodce, " + GetVersionText(true, false, true);
   if (traceSwitch) {
     text += "\n\n*****\n\n" + result.body + "\n\n*****\n\n";

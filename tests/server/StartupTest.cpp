@@ -47,8 +47,9 @@ TEST_F(StartupTest, FailureTextNamesHostErrorAndProgram) {
   ConnectionTestResult result;
   result.errorText = "timeout";
   result.body = "<body/>";
+  // Conversions beyond the three arguments give nothing, like every translated text.
   EXPECT_EQ(ConnectionTestFailureText(result, false, "ignored"),
-            "Cannot reach up.example.org (Error: timeout). 100% sure. %d \n\nProgram zorvo pruvodce, ver. 1.59.52.267");
+            "Cannot reach up.example.org (Error: timeout). 100% sure.  \n\nProgram zorvo pruvodce, ver. 1.59.52.267");
   std::string withTrace = ConnectionTestFailureText(result, true, "trace lines");
   EXPECT_NE(withTrace.find("\n\n*****\n\n<body/>\n\n*****\n\n"), std::string::npos);
   EXPECT_NE(withTrace.find("\n\n*****\n\ntrace lines"), std::string::npos);
