@@ -98,6 +98,14 @@ class ProgramTest : public testsupport::IsolatedEnvTest {
                         timeoutMs);
   }
   static bool IsBusyNow();
+  // Types the demo account's e-mail and password and presses the login button.
+  static void LogInAsDemo(ProgramDriver& d) {
+    d.OnUi([&] {
+      Login(d)->EmailEdit()->setText(kDemoEmail);
+      Login(d)->SetPasswordTyped(kDemoPassword);
+    });
+    d.PostUi([&d] { Login(d)->LoginButton()->click(); });
+  }
   static void Screenshot(ProgramDriver& d, const std::string& name) {
     d.OnUi([&] { uitest::SaveScreenshot(Main(d), name); });
   }
@@ -290,11 +298,7 @@ TEST_F(ProgramTest, ASecondRunningCopyIsRefusedTheAccount) {
   ProgramDriver driver;
   driver.Run({"-noreg"}, [&](ProgramDriver& d) {
     ASSERT_TRUE(OnPage(d, kLoginPage));
-    d.OnUi([&] {
-      Login(d)->EmailEdit()->setText(kDemoEmail);
-      Login(d)->SetPasswordTyped(kDemoPassword);
-    });
-    d.PostUi([&] { Login(d)->LoginButton()->click(); });
+    LogInAsDemo(d);
     auto [caption, text] = AnswerBox(d);
     EXPECT_EQ(caption, LocalizeText("loginError"));
     EXPECT_EQ(text, FormatWithArgs(LocalizeText("msgNoMultipleLogin"), {"demo"}));
@@ -371,11 +375,7 @@ TEST_F(ProgramTest, AlbumListIsTriedAgainOnRequestAndRefusingLogsOut) {
   ProgramDriver driver;
   driver.Run({"-noreg"}, [&](ProgramDriver& d) {
     ASSERT_TRUE(OnPage(d, kLoginPage));
-    d.OnUi([&] {
-      Login(d)->EmailEdit()->setText(kDemoEmail);
-      Login(d)->SetPasswordTyped(kDemoPassword);
-    });
-    d.PostUi([&] { Login(d)->LoginButton()->click(); });
+    LogInAsDemo(d);
     auto [caption, text] = AnswerBox(d, 0);  // Yes
     EXPECT_EQ(text, LocalizeText("msgLoadingErrorRetry"));
     std::tie(caption, text) = AnswerBox(d, 1);  // No
@@ -492,11 +492,7 @@ TEST_F(ProgramTest, AnErrorPageInsteadOfTheLoginAnswerIsExplained) {
   ProgramDriver driver;
   driver.Run({"-noreg"}, [&](ProgramDriver& d) {
     ASSERT_TRUE(OnPage(d, kLoginPage));
-    d.OnUi([&] {
-      Login(d)->EmailEdit()->setText(kDemoEmail);
-      Login(d)->SetPasswordTyped(kDemoPassword);
-    });
-    d.PostUi([&] { Login(d)->LoginButton()->click(); });
+    LogInAsDemo(d);
     auto [caption, text] = AnswerBox(d);
     EXPECT_EQ(caption, LocalizeText("loginError"));
     EXPECT_FALSE(text.empty());
