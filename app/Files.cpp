@@ -113,6 +113,13 @@ bool CreateFolder(const std::string& path) {
 bool EmptyFolder(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code ec;
+  // A folder replaced by a link would have its target emptied instead: refuse.
+  std::string noSlash = path;
+  while (noSlash.size() > 1 && noSlash.back() == '/') noSlash.pop_back();
+  if (fs::is_symlink(noSlash, ec)) {
+    TraceText(kTraceError, "Folder " + path + " is a link; its contents are not deleted");
+    return false;
+  }
   fs::directory_iterator it(path, ec);
   if (ec) return false;
   bool ok = true;

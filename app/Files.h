@@ -28,7 +28,8 @@ std::string ReadWholeFile(const std::string& path);
 // A failure is written to the trace.
 bool CreateFolder(const std::string& path);
 // Deletes everything inside the folder; the folder stays. Links are removed,
-// never followed. False when anything could not be deleted.
+// never followed, and a folder that is itself a link is left alone. False
+// when anything could not be deleted.
 bool EmptyFolder(const std::string& path);
 // "<code> - <message>" for a system error number; 0 means the current errno.
 std::string SystemErrorText(int code);

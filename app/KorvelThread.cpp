@@ -36,8 +36,10 @@ CKorvelThread::~CKorvelThread() {
 void CKorvelThread::Start(void* param, bool stopFirst) {
   if (stopFirst) Stop(10);
   if (state_->running.load()) return;
+  // The previous run cleared its flag but its thread may still be finishing;
+  // joining first keeps that thread's last write from clearing the new run's flag.
+  if (thread_.joinable()) thread_.join();
   state_->running = true;
-  if (thread_.joinable()) thread_.join();  // the previous run has ended
   thread_ = std::thread([state = state_, procedure = procedure_, name = name_,
                          priority = priority_, param] {
     if (name != nullptr) {

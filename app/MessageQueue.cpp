@@ -37,7 +37,12 @@ void SetPumpMessagesHook(std::function<void()> hook) {
 MessageQueue::MessageQueue(Handler handler)
     : handler_(std::move(handler)), owner_(std::this_thread::get_id()) {}
 
-MessageQueue::~MessageQueue() { Close(); }
+MessageQueue::~MessageQueue() {
+  Close();
+  // Released senders still have to leave Send before the mutex goes away.
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return waitingSenders_ == 0; });
+}
 
 bool MessageQueue::Post(unsigned msg, MsgParam w, MsgParam l) {
   std::lock_guard<std::mutex> guard(mutex_);
@@ -55,8 +60,13 @@ MsgParam MessageQueue::Send(unsigned msg, MsgParam w, MsgParam l) {
   if (closed_) return 0;
   items_.push_back({msg, w, l, true, &result, &done});
   changed_.notify_all();
-  changed_.wait(lock, [&] { return done || closed_; });
-  return done ? result : 0;
+  // Only done: a message already taken by Drain is answered even when the
+  // queue closes meanwhile, and Drain writes the answer into this frame.
+  ++waitingSenders_;
+  changed_.wait(lock, [&] { return done; });
+  --waitingSenders_;
+  changed_.notify_all();
+  return result;
 }
 
 bool MessageQueue::IsAlive() const {
@@ -100,7 +110,9 @@ void MessageQueue::Close() {
     std::lock_guard<std::mutex> guard(mutex_);
     closed_ = true;
     dropped.swap(items_);
-    // Blocked senders wake up and return 0.
+    // Senders of messages that will never be handled return 0.
+    for (const Item& item : dropped)
+      if (item.sent) *item.done = true;
     changed_.notify_all();
   }
   for (const Item& item : dropped)

@@ -25,7 +25,8 @@ class MessageQueue : public MessageTarget {
   int Drain();
   // Waits up to timeoutMs for a message to arrive, then drains.
   int DrainWaiting(int timeoutMs);
-  // Refuses new messages and releases blocked senders (their Send returns 0).
+  // Refuses new messages and releases the senders of queued ones (their Send
+  // returns 0); a message being handled still gets its answer.
   void Close();
 
  private:
@@ -43,4 +44,5 @@ class MessageQueue : public MessageTarget {
   std::condition_variable changed_;
   std::deque<Item> items_;
   bool closed_ = false;
+  int waitingSenders_ = 0;
 };

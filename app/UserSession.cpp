@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "app/Files.h"
 #include "app/Localization.h"
 #include "app/LocalizeHook.h"
@@ -83,9 +85,10 @@ bool CUserSession::Login(const std::string& mail, const std::string& digest) {
   code = GetTag(v, "code");
   timeout = GetTagInt(v, "timeout");
   userID = GetTagInt(v, "userID");
-  // Quota and usage are byte counts that outgrow an int.
-  quota = std::atoll(GetTag(v, "quota").c_str());
-  usedSize = std::atoll(GetTag(v, "usedSize").c_str());
+  // Quota and usage are byte counts that outgrow an int; strtoll clamps
+  // values out of range where atoll's result would be undefined.
+  quota = std::strtoll(GetTag(v, "quota").c_str(), nullptr, 10);
+  usedSize = std::strtoll(GetTag(v, "usedSize").c_str(), nullptr, 10);
   usedSizeText = FormatSize(static_cast<double>(usedSize), 2);
   emailHistory = GetTagList(GetTag(v, "emailA"), "emailHistory");
   userType = GetTagInt(v, "userType");

@@ -50,30 +50,30 @@ std::string HomeDir() {
   return {};
 }
 
+namespace {
+
+// The program's folder inside an XDG base folder: the variable's value, else
+// the standard place under the home folder.
+std::string ProgramFolderIn(const char* variable, const char* underHome) {
+  std::string base = EnvDir(variable);
+  if (base.empty()) {
+    std::string home = HomeDir();
+    if (home.empty()) return {};
+    base = home + underHome;
+  }
+  return base + "zorvo/";
+}
+
+}  // namespace
+
 std::string UserTempDir() {
   if (std::string tmp = EnvDir("TMPDIR"); !tmp.empty() && IsDir(tmp)) return tmp;
   return PrivateTmpFolder();
 }
 
-std::string ConfigDir() {
-  std::string base = EnvDir("XDG_CONFIG_HOME");
-  if (base.empty()) {
-    std::string home = HomeDir();
-    if (home.empty()) return {};
-    base = home + ".config/";
-  }
-  return base + "zorvo/";
-}
+std::string ConfigDir() { return ProgramFolderIn("XDG_CONFIG_HOME", ".config/"); }
 
-std::string DataDir() {
-  std::string base = EnvDir("XDG_DATA_HOME");
-  if (base.empty()) {
-    std::string home = HomeDir();
-    if (home.empty()) return {};
-    base = home + ".local/share/";
-  }
-  return base + "zorvo/";
-}
+std::string DataDir() { return ProgramFolderIn("XDG_DATA_HOME", ".local/share/"); }
 
 std::string RuntimeDir() {
   if (std::string dir = EnvDir("XDG_RUNTIME_DIR"); !dir.empty() && IsDir(dir)) return dir;

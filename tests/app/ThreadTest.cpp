@@ -48,6 +48,34 @@ TEST(KorvelThread, StartStopAndRestart) {
   EXPECT_TRUE(worker.KeepRunning()) << "the stop request ends with Stop";
 }
 
+// A run that clears its flag and then takes a while to return must not clear
+// the flag of the run started right after it.
+TEST(KorvelThread, RestartAfterClearRunningKeepsTheNewRunAlive) {
+  std::atomic<int> runs {0};
+  std::atomic<bool> release {false};
+  CKorvelThread* self = nullptr;
+  CKorvelThread worker([&](void*) {
+    int run = ++runs;
+    self->SetRunning();
+    if (run == 1) {
+      self->ClearRunning();
+      std::this_thread::sleep_for(100ms);  // still finishing
+    } else {
+      while (!release) std::this_thread::sleep_for(5ms);
+      self->ClearRunning();
+    }
+    return 0u;
+  }, "Restart");
+  self = &worker;
+  worker.Start(nullptr);
+  while (worker.IsRunning() || runs == 0) std::this_thread::sleep_for(1ms);
+  worker.Start(nullptr);
+  EXPECT_TRUE(worker.IsRunning());
+  release = true;
+  EXPECT_TRUE(worker.Wait(5));
+  EXPECT_EQ(runs, 2);
+}
+
 TEST(KorvelThread, WorkerIgnoringStopIsAbandoned) {
   auto release = std::make_shared<std::atomic<bool>>(false);
   {
@@ -101,6 +129,28 @@ TEST(KorvelThread, StopPumpsTheOwnersMessages) {
   SetPumpMessagesHook(nullptr);
   EXPECT_EQ(handled, 1);
   EXPECT_EQ(answer, 42);
+}
+
+// Closing the queue while a sent message is being handled: the sender still
+// gets the handler's answer (and the answer lands in a live frame).
+TEST(MessageQueue, CloseDuringHandlingStillAnswersTheSender) {
+  MessageQueue* self = nullptr;
+  MessageQueue owner([&](unsigned, MsgParam w, MsgParam) -> MsgParam {
+    self->Close();
+    std::this_thread::sleep_for(50ms);  // a released sender would have left by now
+    return w + 1;
+  });
+  self = &owner;
+  std::atomic<MsgParam> answer {-1};
+  std::thread sender([&] { answer = owner.Send(kMsgProgress, 41, 0); });
+  while (owner.DrainWaiting(10) == 0) {
+  }
+  sender.join();
+  EXPECT_EQ(answer, 42);
+  EXPECT_EQ(owner.Send(kMsgProgress, 1, 0), 2) << "the owner's own Send is handled at once";
+  std::thread late([&] { answer = owner.Send(kMsgProgress, 1, 0); });
+  late.join();
+  EXPECT_EQ(answer, 0) << "a closed queue refuses other threads";
 }
 
 TEST(KorvelThread, StopFlagAddressFollowsStop) {

@@ -127,10 +127,29 @@ TEST_F(UserSessionTest, DetailsCarryThePageOrderText) {
 
 TEST_F(UserSessionTest, FailedLoginLeavesTheSessionLoggedOut) {
   services.loginAnswer = base;
+  ASSERT_FALSE(session.LockAccount("jan@x.cz"));
   EXPECT_FALSE(session.Login("jan@x.cz", "bad"));
   EXPECT_FALSE(session.loggedIn);
   EXPECT_EQ(session.lastError, "Wrong password");
   EXPECT_EQ(session.email, "");
+  CUserSession other(services);
+  EXPECT_FALSE(other.LockAccount("jan@x.cz")) << "a failed login keeps no lock";
+}
+
+// The user folder lies in a temporary folder; if it was swapped for a link,
+// logout must not empty the folder the link points to.
+TEST_F(UserSessionTest, LogoutNeverEmptiesAFolderBehindALink) {
+  services.loginAnswer = base;
+  ASSERT_TRUE(session.Login("jan@x.cz", "good"));
+  std::string userDir = session.UserDir();
+  std::string photos = home / "photos";
+  std::filesystem::create_directories(photos);
+  testsupport::WriteFile(photos + "/keep.jpg", "x");
+  std::filesystem::remove_all(userDir);
+  std::filesystem::create_directory_symlink(photos, userDir.substr(0, userDir.size() - 1));
+  session.Logout();
+  EXPECT_FALSE(session.loggedIn);
+  EXPECT_TRUE(FileExists(photos + "/keep.jpg"));
 }
 
 TEST_F(UserSessionTest, OneRunningCopyPerAccount) {
