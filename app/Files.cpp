@@ -37,7 +37,12 @@ std::string GetWorkDir() {
   if (g_workDir.empty()) {
     std::string temp = platform::UserTempDir();
     std::string dir = temp.empty() ? GetProgramDir() + "temp/" : temp + "ZorvoNet/";
-    platform::MakeDirs(dir, 0700);
+    // The temp folder may be shared with other users: a "ZorvoNet" there that
+    // is a link or belongs to someone else must not receive this user's photos.
+    if (!platform::EnsurePrivateDir(dir) && !temp.empty()) {
+      std::string own = temp + "ZorvoNet-XXXXXX";
+      if (::mkdtemp(own.data()) != nullptr) dir = own + "/";
+    }
     g_workDir = dir;
   }
   return g_workDir;

@@ -1,6 +1,11 @@
 // Start-up and shutdown as one ordered sequence, in process and as the real program.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -151,6 +156,42 @@ TEST_F(StartupTest, ProgramRunsWithoutAUsableWorkFolder) {
   testsupport::WriteFile(home / "tmp/ZorvoNet", "not a folder");
   std::string command = ProgramCommand("-noreg -unins -bogus garbage");
   EXPECT_EQ(testsupport::RunCommand(command), 0);
+}
+
+// The temp folder may be shared: a "ZorvoNet" there that is a link, or that
+// another user owns, never becomes this user's work folder.
+TEST_F(StartupTest, WorkFolderIsAlwaysTheUsersOwn) {
+  namespace fs = std::filesystem;
+  const fs::path planted = home / "tmp/ZorvoNet";
+  const fs::path elsewhere = home / "elsewhere";
+  fs::create_directories(elsewhere);
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a link", [&] { fs::create_directory_symlink(elsewhere, planted); }},
+      {"another user's folder", [&] {
+         fs::create_directory(planted);
+         ASSERT_EQ(::chown(planted.c_str(), 4242, 4242), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(planted);
+    c.plant();
+    ResetWorkDirCache();
+    std::string dir = GetWorkDir();
+    EXPECT_NE(fs::path(dir), planted / "") << c.what;
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.substr(0, dir.size() - 1).c_str(), &st), 0) << c.what;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.what;
+    EXPECT_EQ(st.st_uid, ::getuid()) << c.what;
+    EXPECT_EQ(st.st_mode & 077, 0u) << c.what;
+    EXPECT_EQ(dir.rfind(home / "tmp/", 0), 0u) << c.what;
+  }
+  // A folder of our own is used as it is.
+  fs::remove_all(planted);
+  ResetWorkDirCache();
+  EXPECT_EQ(GetWorkDir(), (planted / "").string());
 }
 
 }  // namespace
