@@ -51,7 +51,7 @@ bool QtMessageTarget::Post(unsigned msg, MsgParam w, MsgParam l) {
   QObject* receiver = receiver_.data();
   if (!state->alive || receiver == nullptr) return false;
   auto posted = std::make_shared<PostedMessage>(msg, w, l);
-  return QMetaObject::invokeMethod(
+  bool queued = QMetaObject::invokeMethod(
       receiver,
       [state, posted] {
         Handler handler;
@@ -64,6 +64,9 @@ bool QtMessageTarget::Post(unsigned msg, MsgParam w, MsgParam l) {
         if (handler) handler(posted->msg, posted->w, posted->l);
       },
       Qt::QueuedConnection);
+  // A call that was never queued leaves the payload with the caller, who is told so.
+  if (!queued) posted->handled = true;
+  return queued;
 }
 
 MsgParam QtMessageTarget::Send(unsigned msg, MsgParam w, MsgParam l) {
