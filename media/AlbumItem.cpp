@@ -19,6 +19,15 @@ std::string Trimmed(std::string_view text) { return TrimLeft(TrimRight(text, " \
 // The item XML's elements each start with a TAB.
 std::string Element(std::string_view name, std::string_view value) { return "\t" + MakeTag(name, value); }
 
+// The item's file name names one file inside each kind folder of the work
+// folder. A name from the server's list with a path separator or made of
+// dots alone would reach outside it, so such a name is taken sanitised.
+std::string PlainFileName(const std::string& name) {
+  if (name.find_first_of("/\\") == std::string::npos && name != "." && name != "..") return name;
+  std::string plain = SanitizeFileName(name);
+  return plain == "." || plain == ".." ? ReplaceAll(plain, ".", "dot") : plain;
+}
+
 std::string WithoutTrailingSlash(std::string text) {
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;
@@ -142,7 +151,7 @@ void AlbumItem::ReadXml(std::string_view xml) {
   photoID = GetTagInt(xml, "photoID");
   name = GetTag(xml, "name");
   desc = LfToCrLf(NormalizeToLf(GetTag(xml, "desc"), false, false, false));
-  fileName = GetTag(xml, "fileName");
+  fileName = PlainFileName(GetTag(xml, "fileName"));
   index = GetTagInt(xml, "index");
   isPublic = GetTagInt(xml, "public") != 0;
   isVideo = GetTag(xml, "type") == "video";

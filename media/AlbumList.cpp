@@ -48,6 +48,8 @@ Album* CAlbumList::FindOtherByServerDir(std::string_view dir, int excludeId) con
 
 bool CAlbumList::ExistsOtherWithServerDir(std::string_view dir, int id) const {
   if (dir.empty()) return false;
+  // Held while the album found is read: a new list may replace it meanwhile.
+  CAutoLock hold(lock_);
   Album* other = FindOtherByServerDir(dir, id);
   return other != nullptr && other->albumID > 0;
 }
@@ -60,6 +62,7 @@ Album* CAlbumList::FindOtherByName(std::string_view name, int excludeId) const {
 }
 
 bool CAlbumList::ExistsOtherWithName(std::string_view name, int id) const {
+  CAutoLock hold(lock_);
   Album* other = FindOtherByName(name, id);
   return other != nullptr && other->albumID > 0;
 }

@@ -85,6 +85,11 @@ bool ChildProcess::Start(const std::vector<std::string>& args, bool capture, con
     posix_spawn_file_actions_adddup2(&actions, outWrite_, STDERR_FILENO);
   }
 
+  // Descriptors other parts of the program opened without close-on-exec
+  // (sockets of transfers, open files) must not live on in the child: a
+  // player that outlives the program would keep them open.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

@@ -166,7 +166,9 @@ void DispatchTag(FITAG* tag, bool gpsModel, ExifBlock& block, ByteOrder order) {
     case 0x8822: TagInt(tag, block.exposureProgram); break;
     case 0x8827:
       TagInt(tag, block.iso);
-      // Some cameras store an ISO index rather than the speed.
+      // Some cameras store an ISO index rather than the speed. A negative
+      // value is a damaged tag (and would overflow when scaled).
+      if (block.iso < 0) block.iso = 0;
       if (block.iso < 50) block.iso *= 200;
       break;
     case 0x9102: TagDouble(tag, block.compressedBitsPerPixel); break;

@@ -263,6 +263,29 @@ TEST(AlbumItemFiles, PreparedNamesUniqueNamesAndDisplayNames) {
   EXPECT_EQ(item.DisplayName(true), "a");
 }
 
+TEST(AlbumItemFiles, FileNamesFromTheServerStayInsideTheWorkFolder) {
+  struct Case {
+    const char* fileName;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"IMG_1.jpg", "IMG_1.jpg"},
+      {"../../.profile", ".._.._.profile"},
+      {"/etc/passwd", "etc_passwd"},
+      {"a\\..\\..\\b.jpg", "a_.._.._b.jpg"},
+      {"..", "dotdot"},
+      {".", "dot"},
+      {"./", "dot"},
+  };
+  for (const Case& c : cases) {
+    AlbumItem item(kImageTypeJpeg);
+    item.ReadXml(std::string("<photo>\t<fileName>") + c.fileName + "</fileName></photo>");
+    EXPECT_EQ(item.fileName, c.kept) << c.fileName;
+    std::string prepared = item.PreparedPath("/w/user/", PreparedKind::Images);
+    EXPECT_EQ(prepared.rfind('/'), std::string("/w/user/images").size()) << prepared;
+  }
+}
+
 TEST(AlbumItemFiles, RelocationSourceChangeAndCachedPhoto) {
   TempDir dir;
   std::string moved = dir / "new";

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <atomic>
 #include <deque>
 #include <string>
 #include <thread>
@@ -575,6 +576,22 @@ TEST_F(AlbumTest, AlbumListFindsAndRefusesWhileLocked) {
   EXPECT_FALSE(list.SetFromXml("<album><albumID>9</albumID></album>"));
   holder.join();
   EXPECT_EQ(list.Count(), 3u);
+}
+
+TEST_F(AlbumTest, AlbumListAnswersWhileAnotherThreadReplacesIt) {
+  CAlbumList list;
+  const std::string xml = "<album><albumID>1</albumID><name>A</name><serverDir>trip</serverDir></album>";
+  ASSERT_TRUE(list.SetFromXml(xml));
+  std::atomic<bool> stop {false};
+  std::thread replacer([&] {
+    while (!stop) list.SetFromXml(xml);
+  });
+  for (int i = 0; i < 100000; ++i) {
+    ASSERT_TRUE(list.ExistsOtherWithName("A", 2));
+    ASSERT_TRUE(list.ExistsOtherWithServerDir("trip", 2));
+  }
+  stop = true;
+  replacer.join();
 }
 
 TEST(LoadedItems, KeepsTwentyPreviewsAndAsksForMissingOnes) {

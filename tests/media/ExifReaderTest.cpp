@@ -275,6 +275,22 @@ TEST(ExifReader, OrientationOutsideTheRangeIsStoredAsZeroAndNotApplied) {
   }
 }
 
+TEST(ExifReader, NegativeIsoIsDamagedAndStoredAsZero) {
+  TempDir dir;
+  for (uint32_t iso : {0x80000000u, 0xFFFFFFFBu}) {
+    ExifSegment s(false);
+    s.Header();
+    s.Put16(1);
+    s.Entry(0x8827, 9, 1, iso);  // a signed LONG
+    s.Put32(0);
+    std::string path = dir / "iso.jpg";
+    mediatest::WriteJpegWithSegments(path, {{0xE1, s.Bytes()}});
+    ExifBlock block;
+    EXPECT_TRUE(ReadExifBlock(path, block, nullptr));
+    EXPECT_EQ(block.iso, 0) << iso;
+  }
+}
+
 TEST(ExifReader, UnreadableFilesGiveFalseAndAnEmptyBlock) {
   TempDir dir;
   std::string good = dir / "good.jpg";

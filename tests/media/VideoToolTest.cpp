@@ -1,6 +1,8 @@
 // The video tool against the real ffmpeg: probing, command lines, converting
 // and still frames, plus the child process that runs it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -331,6 +333,28 @@ TEST(ChildProcess, RunsArgumentVectorsAndCollectsOutput) {
 
   EXPECT_FALSE(process.Start({dir / "no-such-program"}, true));
   EXPECT_FALSE(process.Start({}, true));
+}
+
+TEST(ChildProcess, ChildGetsOnlyItsPipesAndItsOutputIsNeverStuck) {
+  TempDir dir;
+  std::string file = dir / "open-in-parent";
+  testsupport::WriteFile(file, "x");
+  // Opened as other parts of the program may: without close-on-exec.
+  int fd = ::open(file.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ChildProcess process;
+  ASSERT_TRUE(process.Start({"/bin/sh", "-c", "test -e /proc/self/fd/" + std::to_string(fd) + " && echo inherited"},
+                            true));
+  int code = -1;
+  EXPECT_EQ(process.ReadOutput(true, code), "");
+  ::close(fd);
+
+  // More error output than a pipe holds, as the video tool writes on long
+  // work: read while waiting, none of it lost.
+  ASSERT_TRUE(process.Start({"/bin/sh", "-c", "head -c 300000 /dev/zero | tr '\\0' x >&2; exit 4"}, true));
+  std::string output = process.ReadOutput(true, code);
+  EXPECT_EQ(code, 4);
+  EXPECT_EQ(output, std::string(300000, 'x'));
 }
 
 TEST(ChildProcess, StillRunningChildIsReportedAndKilledOnClose) {
