@@ -96,14 +96,14 @@ void CHttpMngr::StoreDetectedProxy(const std::string& proxy, bool withCredential
 }
 
 void CHttpMngr::AdoptWorkingProxy(const std::string& proxy, const std::string& credentials, int mask) {
-  {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    proxy_ = proxy;
-    proxyCredentials_ = credentials;
-    proxyAuth_ = mask;
-    proxyKnown_ = true;
-    proxyUserKnown_ = !credentials.empty();
-  }
+  // One lock over both, so that two threads adopting at once leave the same
+  // settings in memory and on disk.
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  proxy_ = proxy;
+  proxyCredentials_ = credentials;
+  proxyAuth_ = mask;
+  proxyKnown_ = true;
+  proxyUserKnown_ = !credentials.empty();
   SaveProxySettings(proxy, credentials, mask);
 }
 
@@ -142,14 +142,16 @@ void CHttpMngr::SetCredentialsPrompt(ProxyCredentialsPrompt* prompt) {
 }
 
 bool CHttpMngr::AskProxyCredentials(std::string& user, std::string& password) {
+  // Several senders may meet the proxy's demand at once; the user is asked once at a time.
+  std::lock_guard<std::mutex> one(promptMutex_);
+  // Read only now: a prompt taken away while this thread waited (the program
+  // closing) must not be called.
   ProxyCredentialsPrompt* prompt;
   {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     prompt = prompt_;
   }
   if (prompt == nullptr) return false;
-  // Several senders may meet the proxy's demand at once; the user is asked once at a time.
-  std::lock_guard<std::mutex> one(promptMutex_);
   std::string u, p;
   if (!prompt->AskProxyCredentials(ProxyPromptTexts {}, u, p) || u.empty() || p.empty()) return false;
   user = u;

@@ -1,5 +1,7 @@
 #include "server/Partners.h"
 
+#include <unistd.h>
+
 #include "app/Files.h"
 #include "app/Trace.h"
 #include "app/XmlTags.h"
@@ -30,8 +32,10 @@ void PartnerList::ParsePartnerList(std::string_view text) {
 void PartnerList::PreparePartnerLogos(CHttpConnect& connection, const std::string& userName) {
   for (PartnerInfo& partner : partners_) {
     std::string path = PartnerLogoLocalPath(userName, partner.partnerID);
-    // A logo that cannot be fetched is simply not drawn.
-    connection.DownloadFile(PartnerLogoUrl(partner.partnerID), path, nullptr, "");
-    partner.logoPath = FileSize(path) > 0 ? path : std::string();
+    // A logo that cannot be fetched is simply not drawn; one that broke off
+    // half way is removed, so that neither this run nor a later one draws it.
+    CommandResult result = connection.DownloadFile(PartnerLogoUrl(partner.partnerID), path, nullptr, "");
+    if (!result.Succeeded()) ::unlink(path.c_str());
+    partner.logoPath = result.Succeeded() && FileSize(path) > 0 ? path : std::string();
   }
 }

@@ -102,8 +102,10 @@ CommandResult CHttpCurl::GetWatermarkPatch(const std::string& userName, const st
   CommandResult result = CommandResult::Success(BodyText());
   if (httpCode_ < 400 && ::strcasecmp(contentType_.c_str(), "image/jpeg") == 0) return result;
 
-  if (httpCode_ == 404 && ::strncasecmp(contentType_.c_str(), "text/", 5) == 0) {
-    // The server's error message came down into the file.
+  // The server's error message came down into the file; it is read like any
+  // answer kept in memory, so not beyond the same size.
+  if (httpCode_ == 404 && ::strncasecmp(contentType_.c_str(), "text/", 5) == 0 &&
+      FileSize(targetPath) <= static_cast<int64_t>(kMaxBodyBytes)) {
     std::string text = ReadWholeFile(targetPath);
     bool found = false;
     GetTag(text, "result", &found);

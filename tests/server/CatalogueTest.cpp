@@ -312,6 +312,11 @@ TEST_F(CatalogueTest, WatermarkPatchMustBeAJpeg) {
        "no patch", "17"},
       {"plain 404 page", {404, "text/html", "<html>not here</html>"}, 0, "HTTP error", "404"},
       {"404 saying OK", {404, "text/xml", "<result>OK</result>"}, 0, "HTTP error", "404"},
+      // An error text larger than any answer kept in memory is not read.
+      {"oversized 404 text",
+       {404, "text/xml",
+        "<result>ERR</result><value>no patch</value>" + std::string(CHttpCurl::kMaxBodyBytes, ' ')},
+       0, "HTTP error", "404"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

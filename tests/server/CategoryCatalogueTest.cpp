@@ -2,12 +2,14 @@
 // and the partner list.
 #include <gtest/gtest.h>
 
+#include "app/Files.h"
 #include "app/LocalizeHook.h"
 #include "app/Trace.h"
 #include "server/CategoryCatalogue.h"
 #include "server/IdList.h"
 #include "server/Partners.h"
 #include "server/ValueSet.h"
+#include "tests/server/ServerFixture.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -162,6 +164,30 @@ TEST_F(PartnerTraceTest, SkippedPartnerIsNamedInTheTrace) {
   std::vector<std::string> recent = RecentTraceMessages();
   ASSERT_FALSE(recent.empty());
   EXPECT_NE(recent.back().find("Partner \"Bad id\" skipped"), std::string::npos) << recent.back();
+}
+
+
+class PartnerLogoTest : public testsupport::ServerTest {};
+
+TEST_F(PartnerLogoTest, OnlyACompleteLogoIsDrawn) {
+  CreateFolder(GetUserDir("jana"));
+  PartnerList list;
+  list.ParsePartnerList("<partner><partnerID>4</partnerID><name>Lodě</name></partner>");
+  std::string logo = PartnerLogoLocalPath("jana", 4);
+
+  server.SetHandler([](const testsupport::ReceivedRequest&) {
+    return testsupport::Reply {200, "image/jpeg", "\xff\xd8 whole logo"};
+  });
+  list.PreparePartnerLogos(*connection, "jana");
+  EXPECT_EQ(list.Partners()[0].logoPath, logo);
+
+  // The logo breaks off half way: the part that came is neither drawn nor kept.
+  testsupport::RawAnswerServer cut(
+      "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 5000\r\n\r\n\xff\xd8 first part");
+  SetWebHost(cut.Host());
+  list.PreparePartnerLogos(*connection, "jana");
+  EXPECT_EQ(list.Partners()[0].logoPath, "");
+  EXPECT_FALSE(FileExists(logo));
 }
 
 }  // namespace

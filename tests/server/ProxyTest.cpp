@@ -174,6 +174,44 @@ TEST_F(ProxyTest, SeveralThreadsMeetTheDemandAtOnce) {
   EXPECT_EQ(ReadProtectedSetting("setup", "proxyuser"), "eva:s3cret-pw");
 }
 
+// A prompt that holds its first question open until released.
+class HeldPrompt : public ProxyCredentialsPrompt {
+ public:
+  bool AskProxyCredentials(const ProxyPromptTexts&, std::string& user, std::string& password) override {
+    ++calls;
+    entered = true;
+    while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    user = "eva";
+    password = "s3cret-pw";
+    return true;
+  }
+  std::atomic<int> calls {0};
+  std::atomic<bool> entered {false};
+  std::atomic<bool> released {false};
+};
+
+TEST(ProxyPrompt, PromptTakenAwayIsNotCalledByThreadsStillWaiting) {
+  CHttpMngr manager;
+  HeldPrompt prompt;
+  manager.SetCredentialsPrompt(&prompt);
+  std::string user, password;
+  std::thread first([&] { EXPECT_TRUE(manager.AskProxyCredentials(user, password)); });
+  while (!prompt.entered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::atomic<bool> secondAnswered {true};
+  std::thread second([&] {
+    std::string u, p;
+    secondAnswered = manager.AskProxyCredentials(u, p);
+  });
+  // Give the second thread the time to queue up behind the open question.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  manager.SetCredentialsPrompt(nullptr);
+  prompt.released = true;
+  first.join();
+  second.join();
+  EXPECT_FALSE(secondAnswered.load());
+  EXPECT_EQ(prompt.calls.load(), 1);
+}
+
 TEST_F(ProxyTest, RefusedCredentialsAreNotStored) {
   TinyProxy proxy(home.path(), "eva", "s3cret-pw");
   ASSERT_TRUE(proxy.Running());
