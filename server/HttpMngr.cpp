@@ -142,7 +142,10 @@ void CHttpMngr::SetCredentialsPrompt(ProxyCredentialsPrompt* prompt) {
 }
 
 bool CHttpMngr::AskProxyCredentials(std::string& user, std::string& password) {
-  // Several senders may meet the proxy's demand at once; the user is asked once at a time.
+  // Several senders may meet the proxy's demand at once; the user is asked
+  // once at a time, and a thread that waited while the user answered another
+  // thread's question takes that answer (or cancel) instead of asking again.
+  unsigned questionsBefore = promptQuestions_.load();
   std::lock_guard<std::mutex> one(promptMutex_);
   // Read only now: a prompt taken away while this thread waited (the program
   // closing) must not be called.
@@ -152,10 +155,18 @@ bool CHttpMngr::AskProxyCredentials(std::string& user, std::string& password) {
     prompt = prompt_;
   }
   if (prompt == nullptr) return false;
-  std::string u, p;
-  if (!prompt->AskProxyCredentials(ProxyPromptTexts {}, u, p) || u.empty() || p.empty()) return false;
-  user = u;
-  password = p;
+  if (promptQuestions_.load() == questionsBefore) {
+    std::string u, p;
+    bool confirmed = prompt->AskProxyCredentials(ProxyPromptTexts {}, u, p) && !u.empty() && !p.empty();
+    answeredUser_ = confirmed ? u : std::string();
+    answeredPassword_ = confirmed ? p : std::string();
+    ++promptQuestions_;
+  } else {
+    TraceText(kTraceNotice, "AskProxyCredentials: the answer just given on another thread is used");
+  }
+  if (answeredUser_.empty()) return false;
+  user = answeredUser_;
+  password = answeredPassword_;
   return true;
 }
 

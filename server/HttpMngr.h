@@ -2,6 +2,7 @@
 // The program-wide HTTP manager: the client's identity, the proxy settings
 // that every connection shares (guarded by the manager's lock), the stored
 // proxy settings, and the factory of connection objects.
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,7 +74,8 @@ class CHttpMngr {
 
   // The question for proxy credentials (none: the question is skipped).
   void SetCredentialsPrompt(ProxyCredentialsPrompt* prompt);
-  // Asks through the prompt; one question at a time across all threads.
+  // Asks through the prompt; one question at a time across all threads. A
+  // thread that waited while another's question was answered gets that answer.
   bool AskProxyCredentials(std::string& user, std::string& password);
 
   // The main window, for notifications meant for the whole program.
@@ -92,6 +94,10 @@ class CHttpMngr {
   ProxyCredentialsPrompt* prompt_ = nullptr;
   MessageTarget* mainWindow_ = nullptr;
   std::mutex promptMutex_;
+  // Questions the prompt answered, and the last answer ("" after a cancel; under promptMutex_).
+  std::atomic<unsigned> promptQuestions_ {0};
+  std::string answeredUser_;
+  std::string answeredPassword_;
 };
 
 // The program's one manager.

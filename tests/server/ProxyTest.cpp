@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "app/Settings.h"
 #include "server/ProxySettings.h"
@@ -177,10 +178,12 @@ TEST_F(ProxyTest, SeveralThreadsMeetTheDemandAtOnce) {
 // A prompt that holds its first question open until released.
 class HeldPrompt : public ProxyCredentialsPrompt {
  public:
+  explicit HeldPrompt(bool confirm = true) : confirm_(confirm) {}
   bool AskProxyCredentials(const ProxyPromptTexts&, std::string& user, std::string& password) override {
     ++calls;
     entered = true;
     while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!confirm_) return false;
     user = "eva";
     password = "s3cret-pw";
     return true;
@@ -188,6 +191,9 @@ class HeldPrompt : public ProxyCredentialsPrompt {
   std::atomic<int> calls {0};
   std::atomic<bool> entered {false};
   std::atomic<bool> released {false};
+
+ private:
+  bool confirm_;
 };
 
 TEST(ProxyPrompt, PromptTakenAwayIsNotCalledByThreadsStillWaiting) {
@@ -210,6 +216,35 @@ TEST(ProxyPrompt, PromptTakenAwayIsNotCalledByThreadsStillWaiting) {
   second.join();
   EXPECT_FALSE(secondAnswered.load());
   EXPECT_EQ(prompt.calls.load(), 1);
+}
+
+TEST(ProxyPrompt, ThreadsWaitingOnTheQuestionShareItsAnswer) {
+  for (bool confirm : {true, false}) {
+    SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+    CHttpMngr manager;
+    HeldPrompt prompt(confirm);
+    manager.SetCredentialsPrompt(&prompt);
+    std::vector<std::thread> threads;
+    std::atomic<int> answered {0};
+    auto ask = [&] {
+      std::string user, password;
+      if (manager.AskProxyCredentials(user, password) && user == "eva" && password == "s3cret-pw") ++answered;
+    };
+    threads.emplace_back(ask);
+    while (!prompt.entered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int t = 0; t < 3; ++t) threads.emplace_back(ask);
+    // Give the other threads the time to queue up behind the open question.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    prompt.released = true;
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(prompt.calls.load(), 1);
+    EXPECT_EQ(answered.load(), confirm ? 4 : 0);
+
+    // A later demand asks again.
+    std::string user, password;
+    EXPECT_EQ(manager.AskProxyCredentials(user, password), confirm);
+    EXPECT_EQ(prompt.calls.load(), 2);
+  }
 }
 
 TEST_F(ProxyTest, RefusedCredentialsAreNotStored) {
