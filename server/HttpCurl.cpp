@@ -226,9 +226,12 @@ void CHttpCurl::AnswerProxyDemand(int& pass, bool& adoptOnSuccess) {
   if (manager_ == nullptr) return;
   if (pass == 1) {
     TraceText(kTraceNotice, "Proxy authentication required... ");
-    QueryProxySettings(ProxyDetectionHostName(),
-                       ConnectionTestUrlWithClient(manager_->ClientName(), manager_->ClientVersion()),
-                       manager_->UserAgent());
+    bool detected = QueryProxySettings(ProxyDetectionHostName(),
+                                       ConnectionTestUrlWithClient(manager_->ClientName(), manager_->ClientVersion()),
+                                       manager_->UserAgent());
+    // The detection found the service reachable without a proxy: the next
+    // attempt goes direct instead of asking the refusing proxy again.
+    if (detected && proxy_.empty()) curl_easy_setopt(handle_, CURLOPT_PROXY, "");
     ApplyProxySettings();
     adoptOnSuccess = true;
   } else if (pass == 2) {

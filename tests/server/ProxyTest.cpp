@@ -305,6 +305,25 @@ TEST_F(ProxyTest, OlderScrambledStoredCredentialsAreUsed) {
   EXPECT_EQ(ReadProtectedSetting("setup", "proxyuser"), "eva:s3cret-pw");
 }
 
+TEST_F(ProxyTest, DetectionThatFindsTheDirectWayEndsTheDemand) {
+  // The configured proxy wants credentials nobody has, but this network
+  // reaches the service directly: the detection's answer is used at once.
+  server.SetHandler([](const ReceivedRequest& r) {
+    return r.path.find("test_connection") != std::string::npos ? Reply::Ok("ZorvoNet") : Reply::Ok("settings");
+  });
+  TinyProxy proxy(home.path(), "eva", "s3cret-pw");
+  ASSERT_TRUE(proxy.Running());
+  manager->SetProxy("127.0.0.1", std::to_string(proxy.Port()), false);
+  ScriptedPrompt notAsked("x", "y");
+  manager->SetCredentialsPrompt(&notAsked);
+  CommandResult r = Request(*manager);
+  ASSERT_TRUE(r.Succeeded()) << r.errorText;
+  EXPECT_EQ(r.value, "settings");
+  EXPECT_EQ(notAsked.calls, 0);
+  EXPECT_EQ(ThroughProxy(), 0u);
+  EXPECT_TRUE(manager->Proxy().proxy.empty());
+}
+
 TEST_F(ProxyTest, DetectionConfirmsTheEnvironmentsProxyOnce) {
   TinyProxy proxy(home.path());
   ASSERT_TRUE(proxy.Running());
