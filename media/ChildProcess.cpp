@@ -134,6 +134,10 @@ bool ChildProcess::ExitCode(int& out) {
     out = 0;
     return false;
   }
+  // Whoever only polls the state still empties the output pipe: a child
+  // that writes more than the pipe holds (the video tool's progress lines)
+  // would otherwise stop for good.
+  if (outRead_ >= 0) ReadAvailable(pending_);
   if (!Reap(false) && !ended_) {
     out = kStillActive;
     return true;
@@ -148,7 +152,8 @@ bool ChildProcess::IsRunning() {
 }
 
 std::string ChildProcess::ReadOutput(bool wait, int& exitCode) {
-  std::string text;
+  std::string text = std::move(pending_);
+  pending_.clear();
   exitCode = 0;
   if (pid_ < 0) {
     ExitCode(exitCode);
@@ -187,6 +192,7 @@ void ChildProcess::ReadAvailable(std::string& text) {
 
 void ChildProcess::Close() {
   ClosePipes();
+  pending_.clear();
   if (pid_ >= 0 && !Reap(false)) {
     if (killOnClose_) {
       ::kill(pid_, SIGKILL);

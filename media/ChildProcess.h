@@ -32,7 +32,8 @@ class ChildProcess {
 
   // The child's exit code, kStillActive while it runs; a child ended by a
   // signal gives 128 + the signal number. False (with a trace line) when
-  // there is no child or its state cannot be read.
+  // there is no child or its state cannot be read. Output waiting in the
+  // pipe is kept for the next ReadOutput.
   bool ExitCode(int& out);
   bool IsRunning();
 
@@ -56,6 +57,7 @@ class ChildProcess {
   bool killOnClose_;
   bool ended_ = false;
   int exitCode_ = 0;
+  std::string pending_;  // output read while only the state was asked for
 };
 
 // Quotes an argument for a trace line (never for a shell).

@@ -143,6 +143,23 @@ int StreamRotation(std::string_view output, size_t videoPos) {
   return 0;
 }
 
+// Where kind ("Video:" or "Audio:") stands in the first stream line of
+// that kind after from. Titles and chapter names may hold the same words,
+// so a line counts only when it starts with "Stream #"; output without any
+// such line is searched as a whole.
+size_t StreamKindPos(std::string_view output, size_t from, std::string_view kind) {
+  bool anyStream = false;
+  for (size_t at = output.find("Stream #", from); at != std::string_view::npos; at = output.find("Stream #", at + 1)) {
+    size_t lineStart = output.find_last_of("\r\n", at);
+    lineStart = lineStart == std::string_view::npos ? 0 : lineStart + 1;
+    if (output.substr(lineStart, at - lineStart).find_first_not_of(" \t") != std::string_view::npos) continue;
+    anyStream = true;
+    size_t found = LineAt(output, at).find(kind);
+    if (found != std::string_view::npos) return at + found;
+  }
+  return anyStream ? std::string_view::npos : output.find(kind, from);
+}
+
 }  // namespace
 
 double ParseDurationText(std::string_view text) {
@@ -163,9 +180,9 @@ bool CZorvoVideo::ParseProbeOutput(std::string_view output) {
   if (input == std::string_view::npos) return false;
   size_t durationPos = output.find("Duration:", input);
   if (durationPos == std::string_view::npos) return false;
-  size_t videoPos = output.find("Video:", durationPos);
+  size_t videoPos = StreamKindPos(output, durationPos, "Video:");
   if (videoPos == std::string_view::npos) return false;
-  size_t audioPos = output.find("Audio:", input);
+  size_t audioPos = StreamKindPos(output, input, "Audio:");
 
   CZorvoVideo v = *this;
   v.vcodecSrc.clear();

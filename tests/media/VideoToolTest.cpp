@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Files.h"
@@ -145,6 +146,17 @@ TEST(VideoProbe, OutputInUnexpectedShapesIsRefusedOrReadSafely) {
   EXPECT_EQ(video.asamplingRate, 22050);
   EXPECT_EQ(video.abitrateSrc, 128);
   EXPECT_DOUBLE_EQ(ParseDurationText("12.5"), 12.5);
+
+  // Titles and chapter names holding the words the streams are found by.
+  CZorvoVideo titled;
+  ASSERT_TRUE(titled.ParseProbeOutput(input + "  Metadata:\n    title           : Audio: commentary\n"
+                                              "  Duration: 00:00:10.00, start: 0.000000, bitrate: 500 kb/s\n"
+                                              "  Chapters:\n    Chapter #0:0: start 0.000000, end 5.000000\n"
+                                              "      Metadata:\n        title           : Video: intro 1x1\n"
+                                              "  Stream #0:0: Video: h264 (High), yuv420p, 320x240, 25 tbr\n"));
+  EXPECT_EQ(titled.vcodecSrc, "h264");
+  EXPECT_EQ(titled.widthSrc, 320);
+  EXPECT_EQ(titled.acodecSrc, "");
 }
 
 TEST(VideoTargets, SizeBitrateAndRotation) {
@@ -355,6 +367,16 @@ TEST(ChildProcess, ChildGetsOnlyItsPipesAndItsOutputIsNeverStuck) {
   std::string output = process.ReadOutput(true, code);
   EXPECT_EQ(code, 4);
   EXPECT_EQ(output, std::string(300000, 'x'));
+
+  // The same when the caller only polls the state and reads at the end.
+  ASSERT_TRUE(process.Start({"/bin/sh", "-c", "head -c 300000 /dev/zero | tr '\\0' y >&2; exit 5"}, true));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (process.IsRunning() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(process.IsRunning());
+  output = process.ReadOutput(false, code);
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(output, std::string(300000, 'y'));
 }
 
 TEST(ChildProcess, StillRunningChildIsReportedAndKilledOnClose) {
