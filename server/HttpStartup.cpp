@@ -59,9 +59,11 @@ ProxyIniSettings ApplyConnectionSettingsFile(const std::string& programDir) {
   std::string path = programDir + std::string(kProxySettingsFileName);
   ProxyIniSettings settings = ReadProxyIni(path);
   ApplyConnectionSettings(settings);
-  if (!settings.domain.empty() || !settings.uploadDomain.empty() || !settings.proxyHost.empty())
+  if (!settings.domain.empty() || !settings.uploadDomain.empty() || !settings.proxyHost.empty()) {
+    std::string proxy = settings.proxyHost.empty() ? "none" : HttpManager().Proxy().proxy;
     TraceText(kTraceNotice, "Connection settings from " + path + ": web host " + WebHost() + ", upload host " +
-                                UploadHost() + ", proxy " + (settings.proxyHost.empty() ? "none" : HttpManager().Proxy().proxy));
+                                UploadHost() + ", proxy " + proxy);
+  }
   return settings;
 }
 

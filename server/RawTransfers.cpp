@@ -23,11 +23,10 @@ CommandResult RejectDownload(CommandResult result, const std::string& path) {
 }  // namespace
 
 CommandResult CHttpCurl::GetUrlToString(const std::string& url) {
-  const std::string prefix = "GetUrlToString: ";
   CommandCall call(*this, "GetUrlToString", url);
   if (!call.Send()) return call.Failure();
   CommandResult result = CommandResult::Success(BodyText());
-  if (httpCode_ == 200) TraceAnswer(prefix, result.value);
+  if (httpCode_ == 200) TraceAnswer(call.Prefix(), result.value);
   if (httpCode_ >= 400) {
     result.ok = 0;
     result.errorText = FormatString("HTTP error %ld", httpCode_);
