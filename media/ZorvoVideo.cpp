@@ -156,12 +156,18 @@ std::vector<std::string> CZorvoVideo::ThumbCommand(const std::string& program, c
                                                    bool seekFirst) const {
   PixelSize size = ResizeVideo(widthSrc, heightSrc, maxResolution, par, MediaParameters().VideoMaxArea());
   if (IsQuarterTurn(rotation)) std::swap(size.width, size.height);
-  std::string sizeText = FormatString("%dx%d", size.width, size.height);
+  // A size that came out empty (a source of extreme shape, no resolution)
+  // is left to the tool, which keeps the source's own.
+  std::vector<std::string> sizeArgs;
+  if (size.width > 0 && size.height > 0) sizeArgs = {"-s", FormatString("%dx%d", size.width, size.height)};
   std::vector<std::string> args = {program, "-y"};
   if (seekFirst) {
-    args.insert(args.end(), {"-ss", Seconds(position), "-i", FileArgument(path), "-s", sizeText});
+    args.insert(args.end(), {"-ss", Seconds(position), "-i", FileArgument(path)});
+    args.insert(args.end(), sizeArgs.begin(), sizeArgs.end());
   } else {
-    args.insert(args.end(), {"-i", FileArgument(path), "-s", sizeText, "-ss", Seconds(position)});
+    args.insert(args.end(), {"-i", FileArgument(path)});
+    args.insert(args.end(), sizeArgs.begin(), sizeArgs.end());
+    args.insert(args.end(), {"-ss", Seconds(position)});
   }
   args.insert(args.end(), {"-f", "image2", "-vframes", "1"});
   for (std::string& part : RotationFilter(rotation)) args.push_back(std::move(part));

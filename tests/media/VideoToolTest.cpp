@@ -222,6 +222,12 @@ TEST(VideoCommands, ArgumentsFollowTheSourceAndNeverPassThroughAShell) {
   EXPECT_EQ(thumb, (std::vector<std::string> {"ffmpeg", "-y", "-ss", "1.25", "-i", "file:" + video.path, "-s",
                                               "121x161", "-f", "image2", "-vframes", "1", "-vf", "transpose=1",
                                               "file:/o/t.jpg"}));
+  // A shape that shrinks to nothing, or no resolution at all: no size asked.
+  video.widthSrc = 1;
+  video.heightSrc = 999999;
+  EXPECT_FALSE(Contains(video.ThumbCommand("ffmpeg", "/o/t.jpg", 640, 0, 0, false), {"-s"}));
+  video.widthSrc = video.heightSrc = 0;
+  EXPECT_FALSE(Contains(video.ThumbCommand("ffmpeg", "/o/t.jpg", 0, 0, 0, true), {"-s"}));
   std::vector<std::string> play = video.PlayCommand("ffplay", "/v/a.mp4", "Title");
   EXPECT_TRUE(Contains(play, {"-autoexit", "-exitonmousedown", "file:/v/a.mp4"}));
 }
