@@ -1,5 +1,6 @@
 #include "app/TextFormat.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -97,19 +98,27 @@ int RoundToInt(double x) {
   return static_cast<int>(v);
 }
 
-int ParseDecimal(std::string_view text) {
+long long ParseDecimal64(std::string_view text) {
+  constexpr unsigned long long kLimit = 1ULL << 63;  // the magnitude of LLONG_MIN
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long long value = 0;
+  unsigned long long value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > INT_MAX + 1LL) break;
+    unsigned digit = static_cast<unsigned>(text[i] - '0');
+    if (value > (kLimit - digit) / 10) {
+      value = kLimit;
+      break;
+    }
+    value = value * 10 + digit;
   }
-  if (negative) value = -value;
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
+  if (negative) return value >= kLimit ? LLONG_MIN : -static_cast<long long>(value);
+  return value >= kLimit ? LLONG_MAX : static_cast<long long>(value);
+}
+
+int ParseDecimal(std::string_view text) {
+  long long value = ParseDecimal64(text);
+  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
 std::string FormatWithArgs(std::string_view format, std::initializer_list<std::string_view> args) {

@@ -28,6 +28,8 @@ int RoundToInt(double x);
 // Decimal value with an optional sign, stopping at the first non-digit; 0 when
 // there is no number. Values beyond the int range are clamped.
 int ParseDecimal(std::string_view text);
+// The same for byte counts and other 64-bit values, clamped to long long.
+long long ParseDecimal64(std::string_view text);
 
 // Fills a printf-style format that comes from outside the program (a language
 // file) without handing it to printf: each conversion ("%s", "%d", "%5.2f",

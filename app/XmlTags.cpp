@@ -54,6 +54,8 @@ std::string GetTag(std::string_view xml, std::string_view name, bool* found) {
 
 int GetTagInt(std::string_view xml, std::string_view name) { return ParseDecimal(GetTag(xml, name)); }
 
+long long GetTagInt64(std::string_view xml, std::string_view name) { return ParseDecimal64(GetTag(xml, name)); }
+
 bool GetTagBool(std::string_view xml, std::string_view name, bool defaultValue) {
   std::string value = GetTag(xml, name);
   return value.empty() ? defaultValue : ParseDecimal(value) != 0;

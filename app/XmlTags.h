@@ -13,6 +13,7 @@ using StringList = std::vector<std::string>;
 // the content. "" with *found false when the element or its end is missing.
 std::string GetTag(std::string_view xml, std::string_view name, bool* found = nullptr);
 int GetTagInt(std::string_view xml, std::string_view name);
+long long GetTagInt64(std::string_view xml, std::string_view name);
 bool GetTagBool(std::string_view xml, std::string_view name, bool defaultValue);
 bool GetTagEquals(std::string_view xml, std::string_view name, std::string_view expected, bool defaultValue);
 

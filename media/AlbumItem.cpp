@@ -155,8 +155,8 @@ void AlbumItem::ReadXml(std::string_view xml) {
   index = GetTagInt(xml, "index");
   isPublic = GetTagInt(xml, "public") != 0;
   isVideo = GetTag(xml, "type") == "video";
-  fileSize = GetTagInt(xml, "fileSize");
-  fileSizeOriginal = GetTagInt(xml, "fileSizeOriginal");
+  fileSize = GetTagInt64(xml, "fileSize");
+  fileSizeOriginal = GetTagInt64(xml, "fileSizeOriginal");
   width = GetTagInt(xml, "width");
   height = GetTagInt(xml, "height");
   isHdPhoto = GetTagInt(xml, "isHdPhoto") != 0;

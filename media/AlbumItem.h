@@ -53,9 +53,10 @@ struct AlbumItemData {
   std::string photosUrl;
   std::string videoUrl;
   int index = 0;
-  int fileSize = 0;
-  int thumbSize = 0, hdSize = 0, imageSize = 0, diffSize = 0, videoSize = 0;
-  int fileSizeOriginal = 0;
+  // Byte counts: a source video easily passes 2 GB.
+  long long fileSize = 0;
+  long long thumbSize = 0, hdSize = 0, imageSize = 0, diffSize = 0, videoSize = 0;
+  long long fileSizeOriginal = 0;
   RotationRecord rotation;
   bool isPublic = false;
   bool localFilePresent = true;

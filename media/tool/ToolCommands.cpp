@@ -104,7 +104,7 @@ int ItemCommand(const std::string& arg, std::ostream& out, std::ostream& err) {
   item->fileName = ChangeExtension(SanitizeFileName(name), ".jpg");
   item->index = 1;
   item->isPublic = true;
-  item->fileSizeOriginal = static_cast<int>(FileSize(path));
+  item->fileSizeOriginal = FileSize(path);
   if (!isVideo) {
     ExifValueOptions options;
     options.photoResolution = MediaParameters().PhotoResolution();
@@ -149,7 +149,7 @@ int AlbumCommand(const std::string& arg, std::ostream& out, std::ostream& err) {
   ExifValueOptions options;
   options.photoResolution = album.targetMaxSizeImage;
   for (const auto& item : album.items) {
-    item->fileSizeOriginal = static_cast<int>(FileSize(item->path));
+    item->fileSizeOriginal = FileSize(item->path);
     if (!item->isVideo) item->ReadExif(options);
     FillPreparedSize(*item, album.targetMaxSizeImage);
     if (album.thumbName.empty() && item->isPublic) album.thumbName = item->fileName;

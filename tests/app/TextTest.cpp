@@ -1,6 +1,7 @@
 // The shared text, XML, size, date, path and media-type helpers.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,32 @@ TEST(TextFormat, Numbers) {
   EXPECT_EQ(RoundToInt(2.5), 3);
   EXPECT_EQ(RoundToInt(-2.5), -2);  // truncation of x + 0.5
   EXPECT_EQ(RoundToInt(1e20), 2147483647);
+}
+
+TEST(TextFormat, DecimalsAreClampedNeverWrapped) {
+  const struct {
+    const char* text;
+    int asInt;
+    long long asInt64;
+  } cases[] = {
+      {"", 0, 0},
+      {"abc", 0, 0},
+      {"42abc", 42, 42},
+      {"-17", -17, -17},
+      {"+5", 5, 5},
+      {"3000000000", INT_MAX, 3000000000LL},
+      {"-3000000000", INT_MIN, -3000000000LL},
+      {"9223372036854775807", INT_MAX, LLONG_MAX},
+      {"9223372036854775808", INT_MAX, LLONG_MAX},
+      {"-9223372036854775808", INT_MIN, LLONG_MIN},
+      {"99999999999999999999999", INT_MAX, LLONG_MAX},
+      {"-99999999999999999999999", INT_MIN, LLONG_MIN},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseDecimal(c.text), c.asInt) << c.text;
+    EXPECT_EQ(ParseDecimal64(c.text), c.asInt64) << c.text;
+  }
+  EXPECT_EQ(GetTagInt64("<fileSize>5368709120</fileSize>", "fileSize"), 5368709120LL);
 }
 
 TEST(TextConvert, FileNamesAreCleaned) {

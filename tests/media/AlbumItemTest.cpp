@@ -90,7 +90,7 @@ TEST(AlbumItemXml, ReadsBackWhatItWroteAndTheServerExtras) {
   original.width = 30;
   original.height = 40;
   original.fileSize = 50;
-  original.fileSizeOriginal = 60;
+  original.fileSizeOriginal = 6000000060LL;  // a source video beyond 2 GB
   original.hasWatermark = true;
   original.rotation.code = 3;
   original.originalCode = 777;
@@ -116,7 +116,8 @@ TEST(AlbumItemXml, ReadsBackWhatItWroteAndTheServerExtras) {
   EXPECT_TRUE(read.isHdPhoto);
   EXPECT_EQ(read.hdwidth, 10);
   EXPECT_EQ(read.width, 30);
-  EXPECT_EQ(read.fileSizeOriginal, 60);
+  EXPECT_EQ(read.fileSize, 50);
+  EXPECT_EQ(read.fileSizeOriginal, 6000000060LL);
   EXPECT_TRUE(read.hasWatermark);
   EXPECT_TRUE(read.hadWatermark);
   EXPECT_EQ(read.rotation.code, 3);
