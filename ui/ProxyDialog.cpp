@@ -68,24 +68,75 @@ void CProxyDialog::accept() {
   QDialog::accept();
 }
 
+namespace {
+
+bool AskOnInterfaceThread(const ProxyPromptTexts& texts, std::string& user, std::string& password) {
+  UiApp* ui = UiApp::Instance();
+  CProxyDialog dialog(texts.captionKey, texts.helpKey, texts.userKey, texts.passwordKey,
+                      ui != nullptr ? ui->BoxOwner() : nullptr);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  user = dialog.UserName();
+  password = dialog.Password();
+  return true;
+}
+
+// One question from a worker thread, shared with the call queued to the
+// interface thread, which may run after the worker stopped waiting.
+struct Question {
+  bool answered = false;
+  bool confirmed = false;
+  std::string user, password;
+};
+
+}  // namespace
+
+QtProxyPrompt::QtProxyPrompt() : state_(std::make_shared<State>()) {}
+
+QtProxyPrompt::~QtProxyPrompt() { Close(); }
+
+void QtProxyPrompt::Close() {
+  std::lock_guard<std::mutex> guard(state_->mutex);
+  state_->closed = true;
+  state_->changed.notify_all();
+}
+
 bool QtProxyPrompt::AskProxyCredentials(const ProxyPromptTexts& texts, std::string& user,
                                         std::string& password) {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr) return false;
-  bool confirmed = false;
-  auto ask = [&] {
-    UiApp* ui = UiApp::Instance();
-    CProxyDialog dialog(texts.captionKey, texts.helpKey, texts.userKey, texts.passwordKey,
-                        ui != nullptr ? ui->BoxOwner() : nullptr);
-    if (dialog.exec() == QDialog::Accepted) {
-      confirmed = true;
-      user = dialog.UserName();
-      password = dialog.Password();
-    }
-  };
-  if (QThread::currentThread() == app->thread())
-    ask();
-  else
-    QMetaObject::invokeMethod(app, ask, Qt::BlockingQueuedConnection);
-  return confirmed;
+  std::shared_ptr<State> state = state_;
+  {
+    std::lock_guard<std::mutex> guard(state->mutex);
+    if (state->closed) return false;
+  }
+  if (QThread::currentThread() == app->thread()) return AskOnInterfaceThread(texts, user, password);
+
+  // The caller waits for the answer, or for Close(): the interface thread
+  // may join this thread without serving its queue, and must not be waited
+  // for then.
+  auto question = std::make_shared<Question>();
+  const bool queued = QMetaObject::invokeMethod(
+      app,
+      [state, question, texts] {
+        {
+          std::lock_guard<std::mutex> guard(state->mutex);
+          if (state->closed) return;
+        }
+        std::string u, p;
+        const bool confirmed = AskOnInterfaceThread(texts, u, p);
+        std::lock_guard<std::mutex> guard(state->mutex);
+        question->confirmed = confirmed;
+        question->user = std::move(u);
+        question->password = std::move(p);
+        question->answered = true;
+        state->changed.notify_all();
+      },
+      Qt::QueuedConnection);
+  if (!queued) return false;
+  std::unique_lock<std::mutex> lock(state->mutex);
+  state->changed.wait(lock, [&] { return question->answered || state->closed; });
+  if (!question->answered || !question->confirmed) return false;
+  user = question->user;
+  password = question->password;
+  return true;
 }

@@ -3,6 +3,9 @@
 // the HTTP manager calls from whichever thread runs a request: the dialog is
 // always shown on the interface thread and the caller waits for the answer.
 #include <QDialog>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "server/ProxyPrompt.h"
@@ -39,5 +42,23 @@ class CProxyDialog : public QDialog {
 
 class QtProxyPrompt : public ProxyCredentialsPrompt {
  public:
+  QtProxyPrompt();
+  ~QtProxyPrompt() override;
+  QtProxyPrompt(const QtProxyPrompt&) = delete;
+  QtProxyPrompt& operator=(const QtProxyPrompt&) = delete;
+
   bool AskProxyCredentials(const ProxyPromptTexts& texts, std::string& user, std::string& password) override;
+
+  // Called on the interface thread once it stops serving windows and may
+  // wait for worker threads: a thread waiting for the user's answer gets
+  // "cancel" at once, and so does every later question.
+  void Close();
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool closed = false;
+  };
+  std::shared_ptr<State> state_;
 };

@@ -145,6 +145,9 @@ void CZorvoProgram::RunMainWindow(CzorvoApp& app) {
   HttpManager().SetMainWindow(&window.Target());
   app.StartHiddenVideoUpdate();
   window.RunModal();
+  // From here the interface thread waits for worker threads (the window's
+  // background requests end with it) and no longer shows the proxy question.
+  proxyPrompt_.Close();
   HttpManager().SetMainWindow(nullptr);
   app.StopHiddenVideoUpdate();
   StopAccountBeacon();
@@ -162,6 +165,7 @@ void CZorvoProgram::CloseTraceWindow(CzorvoApp&) {
 }
 
 void CZorvoProgram::DestroyHttp(CzorvoApp&) {
+  proxyPrompt_.Close();
   statusReport_.Finish();
   DestroyStartupConnection();
 }

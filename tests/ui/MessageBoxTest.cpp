@@ -4,11 +4,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "app/LocalizeHook.h"
 #include "server/Hosts.h"
 #include "tests/ui/UiTestEnv.h"
+#include "ui/BackgroundTasks.h"
 #include "ui/KorvelMessageBox.h"
 #include "ui/MessageDlg.h"
 #include "ui/ProxyDialog.h"
@@ -159,6 +162,43 @@ TEST(ProxyDialog, APromptFromAWorkerThreadIsAnsweredOnTheInterfaceThread) {
   ASSERT_TRUE(uitest::WaitFor([&] { return answer.load() >= 0; }));
   refusing.join();
   EXPECT_EQ(answer.load(), 0);
+}
+
+TEST(ProxyDialog, ClosingThePromptReleasesAWorkerThatTheInterfaceThreadWaitsFor) {
+  // At the end of the main window the interface thread joins background
+  // requests without serving its queue; one of them meeting the proxy's
+  // demand just then must get "cancel" instead of waiting for ever.
+  uitest::TestLanguage language(1033);
+  QtProxyPrompt prompt;
+  std::promise<bool> answer;
+  std::future<bool> answered = answer.get_future();
+  std::atomic<bool> asking{false};
+  BackgroundTasks tasks;
+  tasks.Run(QCoreApplication::instance(), [&]() -> std::function<void()> {
+    std::string user, password;
+    asking = true;
+    answer.set_value(prompt.AskProxyCredentials({}, user, password));
+    return {};
+  });
+  while (!asking) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // lets the question reach the queue
+  prompt.Close();
+  const bool released = answered.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (!released) {
+    // Unblocks the worker so that the test ends.
+    uitest::OnNextModal<CProxyDialog>([](CProxyDialog* dialog) { dialog->CancelButton()->click(); });
+    uitest::WaitFor([&] { return tasks.Pending() == 0; });
+  }
+  tasks.WaitAll();
+  ASSERT_TRUE(released);
+  EXPECT_FALSE(answered.get());
+
+  // The question left in the queue shows no dialog, and later ones are refused at once.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  std::string user, password;
+  std::thread later([&] { EXPECT_FALSE(prompt.AskProxyCredentials({}, user, password)); });
+  later.join();
 }
 
 }  // namespace
