@@ -35,77 +35,67 @@ std::string PasswordCheck(std::string_view password) {
   return {};
 }
 
-std::string NicknameServiceCheck(const CommandResult& answer) {
+namespace {
+
+// The service's "CheckUserName"/"CheckUserMail" answer: code 1 format, 2 used.
+std::string ServiceCheck(const CommandResult& answer, const char* formatKey, const char* usedKey) {
   if (!answer.Succeeded()) return {};
   switch (AnswerCode(answer)) {
     case 1:
-      return "btnNickFormat";
+      return formatKey;
     case 2:
-      return "btnNickUsed";
+      return usedKey;
     default:
       return {};
   }
 }
 
+// The "CreateUser" codes that name a field. The e-mail's codes follow the
+// nickname's pattern: empty, format, used.
+struct RefusalCode {
+  int code;
+  CreateAccountOutcome::Field field;
+  const char* messageKey;
+};
+constexpr RefusalCode kRefusalCodes[] = {
+    {1, CreateAccountOutcome::kNickname, "btnNickEmpty"},
+    {4, CreateAccountOutcome::kNickname, "btnNickFormat"},
+    {6, CreateAccountOutcome::kNickname, "btnNickUsed"},
+    {2, CreateAccountOutcome::kEmail, "btnEmailEmpty"},
+    {5, CreateAccountOutcome::kEmail, "btnEmailFormat"},
+    {7, CreateAccountOutcome::kEmail, "btnEmailUsed"},
+    {3, CreateAccountOutcome::kPassword, "btnPasswdEmpty"},
+    {9, CreateAccountOutcome::kPassword, "btnPasswdFormat"},
+};
+
+}  // namespace
+
+std::string NicknameServiceCheck(const CommandResult& answer) {
+  return ServiceCheck(answer, "btnNickFormat", "btnNickUsed");
+}
+
 std::string EmailServiceCheck(const CommandResult& answer) {
-  if (!answer.Succeeded()) return {};
-  switch (AnswerCode(answer)) {
-    case 1:
-      return "btnEmailFormat";
-    case 2:
-      return "btnEmailUsed";
-    default:
-      return {};
-  }
+  return ServiceCheck(answer, "btnEmailFormat", "btnEmailUsed");
 }
 
 CreateAccountOutcome InterpretCreateUser(const CommandResult& answer) {
   CreateAccountOutcome outcome;
-  if (!answer.Succeeded()) {
-    outcome.messageKey = "msgCreateAccountFailed";
+  outcome.messageKey = "msgCreateAccountFailed";
+  if (!answer.Succeeded()) return outcome;
+  const int code = AnswerCode(answer);
+  if (code == 0) {
+    // Created only when the answer names the new account.
+    if (GetTagInt(answer.value, "userID") >= 1) {
+      outcome.created = true;
+      outcome.messageKey.clear();
+    }
     return outcome;
   }
-  const int code = AnswerCode(answer);
-  switch (code) {
-    case 0:
-      if (GetTagInt(answer.value, "userID") >= 1) {
-        outcome.created = true;
-        return outcome;
-      }
-      outcome.messageKey = "msgCreateAccountFailed";
-      return outcome;
-    case 1:
-      outcome.messageKey = "btnNickEmpty";
-      return outcome;
-    case 4:
-      outcome.messageKey = "btnNickFormat";
-      return outcome;
-    case 6:
-      outcome.messageKey = "btnNickUsed";
-      return outcome;
-    // The e-mail's codes follow the nickname's pattern: empty, format, used.
-    case 2:
-      outcome.field = CreateAccountOutcome::kEmail;
-      outcome.messageKey = "btnEmailEmpty";
-      return outcome;
-    case 5:
-      outcome.field = CreateAccountOutcome::kEmail;
-      outcome.messageKey = "btnEmailFormat";
-      return outcome;
-    case 7:
-      outcome.field = CreateAccountOutcome::kEmail;
-      outcome.messageKey = "btnEmailUsed";
-      return outcome;
-    case 3:
-      outcome.field = CreateAccountOutcome::kPassword;
-      outcome.messageKey = "btnPasswdEmpty";
-      return outcome;
-    case 9:
-      outcome.field = CreateAccountOutcome::kPassword;
-      outcome.messageKey = "btnPasswdFormat";
-      return outcome;
-    default:
-      outcome.messageKey = "msgCreateAccountFailed";
-      return outcome;
+  for (const RefusalCode& refusal : kRefusalCodes) {
+    if (refusal.code != code) continue;
+    outcome.field = refusal.field;
+    outcome.messageKey = refusal.messageKey;
+    break;
   }
+  return outcome;
 }
