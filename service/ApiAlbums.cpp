@@ -59,10 +59,14 @@ HttpReply CreateAlbum(ServiceContext& ctx, const ApiCall& call) {
   std::vector<ItemInput> items;
   HttpReply refusal;
   if (!ParseSetting(call, settings, items, &refusal)) return refusal;
-  if (ctx.albums->FindByDir(call.account->id, serverDir))
+  auto exists = [&] {
     return HttpReply::Error("An album with the folder \"" + serverDir + "\" already exists.", kErrExists);
+  };
+  if (ctx.albums->FindByDir(call.account->id, serverDir)) return exists();
   std::string error;
   int64_t id = ctx.albums->Create(call.account->id, serverDir, settings, items, &error);
+  // A request for the same folder may have taken it since the check above.
+  if (id == 0 && ctx.albums->FindByDir(call.account->id, serverDir)) return exists();
   if (id == 0) return HttpReply::Error(error.empty() ? "The album could not be created." : error, kErrStorage);
   LogInfo("CreateAlbum: album " + IntToString(id) + " (" + serverDir + ") of " + call.account->name);
   return HttpReply::Ok(IntToString(id));

@@ -85,13 +85,14 @@ std::string UrlEncode(std::string_view text) {
   return out;
 }
 
-void ParseUrlEncoded(std::string_view body, Form& form) {
+bool ParseUrlEncoded(std::string_view body, Form& form, size_t maxFields) {
   size_t pos = 0;
   while (pos <= body.size()) {
     size_t amp = body.find('&', pos);
     if (amp == std::string_view::npos) amp = body.size();
     std::string_view pair = body.substr(pos, amp - pos);
     if (!pair.empty()) {
+      if (form.fields.size() >= maxFields) return false;
       size_t eq = pair.find('=');
       std::string_view name = pair.substr(0, eq);
       std::string_view value = eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1);
@@ -99,6 +100,7 @@ void ParseUrlEncoded(std::string_view body, Form& form) {
     }
     pos = amp + 1;
   }
+  return true;
 }
 
 }  // namespace service

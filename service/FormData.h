@@ -30,8 +30,9 @@ class Form {
 // %XX and (when plusIsSpace) "+" decoding; malformed escapes stay as they are.
 std::string UrlDecode(std::string_view text, bool plusIsSpace);
 std::string UrlEncode(std::string_view text);
-// "a=1&b=2" into the form, in order.
-void ParseUrlEncoded(std::string_view body, Form& form);
+// "a=1&b=2" into the form, in order; false once the form would hold more
+// than maxFields fields.
+bool ParseUrlEncoded(std::string_view body, Form& form, size_t maxFields);
 // Strict decimal number (optional sign, digits only); false otherwise.
 bool ParseStrictInt(std::string_view text, long long* out);
 

@@ -35,9 +35,15 @@ void Storage::RemovePartialWrites() const {
   for (const char* top : {"files", "uploads", "bugs"}) {
     fs::path base = fs::path(root_) / top;
     if (!fs::is_directory(base, ec)) continue;
+    // Partial writes live in "tmp" folders (and beside the blocks of an
+    // upload); an account's own file may well end in ".part" and is kept.
+    const bool anyFolder = std::string(top) == "uploads";
     for (fs::recursive_directory_iterator it(base, fs::directory_options::skip_permission_denied, ec), end;
          !ec && it != end; it.increment(ec)) {
-      if (it->path().extension() == ".part" && it->is_regular_file(ec)) partial.push_back(it->path());
+      const fs::path& path = it->path();
+      if (path.extension() == ".part" && (anyFolder || path.parent_path().filename() == "tmp") &&
+          it->is_regular_file(ec))
+        partial.push_back(path);
     }
   }
   for (const fs::path& path : partial) fs::remove(path, ec);

@@ -119,6 +119,15 @@ std::vector<BlockInfo> VideoUploads::HeldBlocks(int64_t uploadId) {
   return blocks;
 }
 
+int64_t VideoUploads::OpenBytes(int64_t userId) {
+  auto lock = db_.Lock();
+  Statement sum(db_,
+                "SELECT COALESCE(SUM(b.size), 0) FROM upload_blocks b JOIN uploads u ON u.id = b.upload_id"
+                " WHERE u.user_id = ? AND u.state = 0");
+  sum.Bind(1, userId);
+  return sum.Step() ? sum.Int64(0) : 0;
+}
+
 void VideoUploads::DropBlock(int64_t uploadId, int index) {
   auto lock = db_.Lock();
   Statement remove(db_, "DELETE FROM upload_blocks WHERE upload_id = ? AND idx = ?");
@@ -175,18 +184,14 @@ UploadOutcome VideoUploads::Next(int64_t userId, int64_t uploadId, bool unknown,
   if (record.unknown != unknown) return Failure("The upload was opened for another kind of video.", kErrBadRequest);
   if (record.state != 0) return Failure("The upload " + IntToString(uploadId) + " is already closed.", kErrNotFound);
 
-  int64_t heldBytes = 0;
   std::set<int> heldIndexes;
-  for (const BlockInfo& block : HeldBlocks(uploadId)) {
-    heldBytes += block.size;
-    heldIndexes.insert(block.index);
-  }
+  for (const BlockInfo& block : HeldBlocks(uploadId)) heldIndexes.insert(block.index);
   std::string folder = storage_.UploadFolder(uploadId);
   if (!Storage::MakeFolder(folder)) return Failure("The video blocks cannot be stored.", kErrStorage);
   int64_t incoming = 0;
   for (const BlockInfo& block : described)
     if (heldIndexes.count(block.index) == 0) incoming += block.size;
-  if (heldBytes + incoming > allowance)
+  if (OpenBytes(userId) + incoming > allowance)
     return Failure("The video does not fit into the account's storage.", kErrQuota);
 
   std::vector<BlockInfo> written;

@@ -59,7 +59,8 @@ class VideoUploads {
                       std::vector<BlockInfo>* held);
   // Stores the blocks of one request whose part "data<index>" matches the
   // described size and digest; stored lists them. allowance is how many
-  // bytes the account may still use.
+  // bytes the account may still use; the blocks every open upload of the
+  // account holds count against it.
   UploadOutcome Next(int64_t userId, int64_t uploadId, bool unknown, const std::string& blocksXml, const Form& form,
                      int64_t allowance, std::vector<BlockInfo>* stored);
   // Joins the listed blocks (indices 0..n-1) into the final file. On success
@@ -77,6 +78,8 @@ class VideoUploads {
   std::shared_ptr<std::shared_mutex> LockFor(int64_t uploadId);
   bool Load(int64_t uploadId, UploadRecord& record);
   std::vector<BlockInfo> HeldBlocks(int64_t uploadId);
+  // Bytes held in blocks by all open uploads of an account.
+  int64_t OpenBytes(int64_t userId);
   void DropBlock(int64_t uploadId, int index);
 
   Database& db_;

@@ -26,7 +26,12 @@ namespace service {
 namespace {
 
 constexpr size_t kMaxBodyBytes = 256u * 1024 * 1024;
+// A URL-encoded body, and each field of a multipart body that is not a
+// file, holds texts; only file parts may grow to the whole body's limit.
 constexpr size_t kMaxFormBodyBytes = 32u * 1024 * 1024;
+// Far more parts than any request of the client carries; each part costs
+// memory of its own, so a body of empty parts cannot grow without bound.
+constexpr size_t kMaxFormFields = 10000;
 constexpr size_t kThreads = 16;
 
 std::string Lower(std::string text) {
@@ -46,6 +51,7 @@ bool ReadBody(const httplib::Request& req, const httplib::ContentReader& reader,
   if (req.is_multipart_form_data()) {
     return reader(
         [&](const httplib::MultipartFormData& part) {
+          if (form.fields.size() >= kMaxFormFields) return false;
           FormField field;
           field.name = part.name;
           field.filename = part.filename;
@@ -56,7 +62,9 @@ bool ReadBody(const httplib::Request& req, const httplib::ContentReader& reader,
         [&](const char* data, size_t length) {
           total += length;
           if (total > kMaxBodyBytes || form.fields.empty()) return false;
-          form.fields.back().value.append(data, length);
+          FormField& field = form.fields.back();
+          if (!field.isFile && field.value.size() + length > kMaxFormBodyBytes) return false;
+          field.value.append(data, length);
           return true;
         });
   }
@@ -69,7 +77,8 @@ bool ReadBody(const httplib::Request& req, const httplib::ContentReader& reader,
   });
   if (!ok) return false;
   std::string type = Lower(req.get_header_value("Content-Type"));
-  if (type.empty() || type.rfind("application/x-www-form-urlencoded", 0) == 0) ParseUrlEncoded(body, form);
+  if (type.empty() || type.rfind("application/x-www-form-urlencoded", 0) == 0)
+    return ParseUrlEncoded(body, form, kMaxFormFields);
   return true;
 }
 

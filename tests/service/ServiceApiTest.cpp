@@ -1,7 +1,11 @@
 // The client's endpoints of the reference service, driven over HTTP: each
 // operation answers in its stated form; wrong credentials, other accounts'
 // albums and names that would leave the account's storage are refused.
+#include <signal.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "app/XmlTags.h"
 #include "tests/service/ServiceHarness.h"
@@ -442,6 +446,51 @@ TEST_F(ServiceApiTest, TestKnobsChangeAnswersAtRunTime) {
   EXPECT_EQ(GetTag(messages.body, "value"), "Maintenance tonight");
   EXPECT_EQ(GetTag(messages.body, "error"), "true");
   EXPECT_FALSE(service.SetKnob("noSuchKnob", "1"));
+}
+
+TEST_F(ServiceApiTest, AccountFilesEndingLikePartialWritesSurviveARestart) {
+  int albumId = CreateAlbum("alice", "Scans", {ItemXml("page.part")});
+  ASSERT_GT(albumId, 0);
+  ASSERT_TRUE(Upload("alice", albumId, "Scans/images", "page.part", "scanned page").Succeeded());
+  Restart(SIGTERM);
+  CommandResult inventory = Call("alice", "GetUploadedFiles", {{"userID", "0"}, {"albumDirName", "Scans"}});
+  StringList images = GetTagList(GetTag(inventory.value, "imagesDir"), "serverFile");
+  ASSERT_EQ(images.size(), 1u) << inventory.value;
+  EXPECT_EQ(GetTag(images[0], "fileName"), "page.part");
+  EXPECT_EQ(Get(service.UserBase("alice") + "Scans/images/page.part").body, "scanned page");
+}
+
+TEST_F(ServiceApiTest, OversizedTextFieldsAndEndlessFieldListsAreRefused) {
+  // Only file parts may grow to the whole body's limit; a text field of a
+  // multipart body is held to the limit of a form.
+  Fields big = Credentials("alice");
+  big.emplace_back("setting", std::string(33u * 1024 * 1024, 's'));
+  HttpResult multipart = Post(service.Base() + "client14/set_setting.php", big, {{"other", "a.txt", "file"}});
+  EXPECT_EQ(multipart.status, 413);
+  // Every field costs memory of its own, however short.
+  Fields many = Credentials("alice");
+  many.emplace_back("setting", "x");
+  many.insert(many.end(), 20000, {"p", ""});
+  EXPECT_EQ(Post(service.Base() + "client14/set_setting.php", many).status, 413);
+  // The service keeps answering.
+  EXPECT_EQ(GetTag(Get(service.Base() + "test_connection/client.php").body, "value"), "ZorvoNet");
+}
+
+TEST_F(ServiceApiTest, AlbumsCreatedAtOnceInOneFolderGiveOneAlbumAndExistsAnswers) {
+  for (int round = 0; round < 4; ++round) {
+    std::string folder = "Race" + std::to_string(round);
+    std::vector<int> codes(6, -1);
+    std::vector<std::thread> creators;
+    for (size_t t = 0; t < codes.size(); ++t)
+      creators.emplace_back([&, t] {
+        CommandResult r = Call("alice", "CreateAlbum", {{"serverDir", folder}, {"albumSetting", AlbumSettingXml(folder, folder, {})}});
+        codes[t] = r.Succeeded() ? 0 : ErrorCodeOf(r);
+      });
+    for (std::thread& c : creators) c.join();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0), 1) << folder;
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 8), 5) << folder;
+  }
+  EXPECT_EQ(GetTagList(Call("alice", "GetAlbums", {{"userID", "0"}, {"albumID", "0"}}).value, "album").size(), 4u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/XmlTags.h"
+#include "service/Database.h"
 #include "tests/service/ServiceHarness.h"
 
 namespace servicetest {
@@ -217,6 +218,31 @@ TEST_F(ServiceVideoTest, InterruptedUploadResumesAfterTheServiceWasKilled) {
   // The album and its item survived the kill as well.
   CommandResult photos = Call("alice", "GetAlbumPhotos", {{"userID", "0"}, {"albumID", std::to_string(albumId)}});
   EXPECT_EQ(GetTag(GetTag(photos.value, "photo"), "fileName"), "clip.jpg");
+}
+
+TEST_F(ServiceVideoTest, BlocksHeldByEveryOpenUploadCountAgainstTheQuota) {
+  {
+    // Room for one block more than the account holds, whatever upload it joins.
+    service::Database db;
+    std::string error;
+    ASSERT_TRUE(db.Open(dataDir + "/service.db", &error)) << error;
+    auto lock = db.Lock();
+    service::Statement quota(db, "UPDATE users SET quota = 150000 WHERE name = 'alice'");
+    ASSERT_TRUE(quota.Run());
+  }
+  std::vector<Block> video = MakeVideo(2, 100000);
+  std::string first = GetTag(Begin().value, "uploadID");
+  EXPECT_EQ(Indexes(Next(first, {video[0]}).value), (std::set<int> {0}));
+  CommandResult second = ParseAnswer(
+      service.Command("BeginVideoUpload", {{"fileName", "other.jpg"}, {"userName", "alice"},
+                                           {"userPass", Md5("alice-pw")}, {"directory", "Clips"}}).body);
+  ASSERT_TRUE(second.Succeeded()) << second.errorText;
+  std::string secondId = GetTag(second.value, "uploadID");
+  ASSERT_NE(secondId, first);
+  EXPECT_EQ(ErrorCodeOf(Next(secondId, {video[1]})), 7);
+  // Once the first upload is cancelled its blocks no longer count.
+  ASSERT_TRUE(Call("alice", "CancelVideoUpload", {{"uploadID", first}}).Succeeded());
+  EXPECT_EQ(Indexes(Next(secondId, {video[1]}).value), (std::set<int> {1}));
 }
 
 }  // namespace
