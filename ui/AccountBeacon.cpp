@@ -34,7 +34,9 @@ void BringForward(QWidget* window) {
 }  // namespace
 
 std::string AccountBeaconPath(const std::string& email) {
-  return platform::SystemLock::LockFilePath("front:" + email) + ".sock";
+  // Without a private runtime folder there is no place only this user can reach.
+  std::string lock = platform::SystemLock::LockFilePath("front:" + email);
+  return lock.empty() ? std::string() : lock + ".sock";
 }
 
 void StartAccountBeacon(const std::string& email, QWidget* window) {
@@ -44,6 +46,7 @@ void StartAccountBeacon(const std::string& email, QWidget* window) {
   auto server = std::make_unique<QLocalServer>();
   server->setSocketOptions(QLocalServer::UserAccessOption);
   const QString path = QString::fromStdString(AccountBeaconPath(email));
+  if (path.isEmpty()) return;
   // This copy holds the account's lock, so a socket file left at that path
   // belongs to a copy that ended without removing it.
   QLocalServer::removeServer(path);
@@ -76,8 +79,10 @@ void StopAccountBeacon() {
 }
 
 bool CallAccountBeacon(const std::string& email) {
+  const std::string path = AccountBeaconPath(email);
+  if (path.empty()) return false;
   QLocalSocket socket;
-  socket.connectToServer(QString::fromStdString(AccountBeaconPath(email)));
+  socket.connectToServer(QString::fromStdString(path));
   if (!socket.waitForConnected(1000)) return false;
   socket.write(kRequest);
   if (!socket.waitForBytesWritten(1000)) return false;

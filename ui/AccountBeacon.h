@@ -13,5 +13,5 @@ void StartAccountBeacon(const std::string& email, QWidget* window);
 void StopAccountBeacon();
 // Asks the copy that uses the account to come forward; true when one answered.
 bool CallAccountBeacon(const std::string& email);
-// The socket's path for an account.
+// The socket's path for an account; "" when there is no private runtime folder.
 std::string AccountBeaconPath(const std::string& email);
