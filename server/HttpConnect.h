@@ -79,7 +79,7 @@ class CHttpConnect {
   virtual CommandResult SetAlbumUploading(const std::string& userName, const std::string& userPass,
                                           int albumId, int uploading, const std::string& albumSetting) = 0;
   // Raw transfer: the body of url as text. Status >= 400: "HTTP error %d", errorCode = status.
-  virtual CommandResult GetUrlToString(const std::string& url) = 0;
+  virtual CommandResult GetUrlToString(const std::string& url, CancelFlag cancelFlag = nullptr) = 0;
   // Up to three downloads until the file at path has expectedSize bytes; ok exactly then.
   virtual CommandResult DownloadFileChecked(const std::string& url, const std::string& path,
                                             long long expectedSize, CancelFlag cancelFlag) = 0;

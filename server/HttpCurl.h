@@ -50,7 +50,7 @@ class CHttpCurl : public CHttpConnect {
                                const std::string& userPageOrder, int defaultWatermark) override;
   CommandResult SetAlbumUploading(const std::string& userName, const std::string& userPass, int albumId,
                                   int uploading, const std::string& albumSetting) override;
-  CommandResult GetUrlToString(const std::string& url) override;
+  CommandResult GetUrlToString(const std::string& url, CancelFlag cancelFlag = nullptr) override;
   CommandResult DownloadFileChecked(const std::string& url, const std::string& path, long long expectedSize,
                                     CancelFlag cancelFlag) override;
   CommandResult DownloadFile(const std::string& url, const std::string& path, CancelFlag cancelFlag,

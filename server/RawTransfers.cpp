@@ -22,9 +22,9 @@ CommandResult RejectDownload(CommandResult result, const std::string& path) {
 
 }  // namespace
 
-CommandResult CHttpCurl::GetUrlToString(const std::string& url) {
+CommandResult CHttpCurl::GetUrlToString(const std::string& url, CancelFlag cancelFlag) {
   CommandCall call(*this, "GetUrlToString", url);
-  if (!call.Send()) return call.Failure();
+  if (!call.Send(cancelFlag)) return call.Failure(cancelFlag);
   CommandResult result = CommandResult::Success(BodyText());
   if (httpCode_ == 200) TraceAnswer(call.Prefix(), result.value);
   if (httpCode_ >= 400) {

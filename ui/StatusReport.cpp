@@ -40,7 +40,9 @@ void CStatusReport::Finish() {
 
 unsigned CStatusReport::Work() {
   ConnectionPtr connection = HttpManager().CreateConnection();
-  CommandResult result = connection->GetUrlToString(url_);
+  // At shutdown Stop sets the flag: a page that never answers is given up
+  // instead of keeping a thread that would outlive this object.
+  CommandResult result = connection->GetUrlToString(url_, StopFlagAddress());
   connection.reset();
   if (!result.Succeeded()) {
     TraceText(kTraceWarning, "Status report failed: " + result.errorText);
