@@ -216,7 +216,10 @@ void CUserSession::Logout() {
   variables.clear();
 }
 
-int CUserSession::Language() const { return language != 0 ? language : CLocalization::ThreadLanguage(); }
+int CUserSession::Language() const {
+  const int chosen = language.load();
+  return chosen != 0 ? chosen : CLocalization::ThreadLanguage();
+}
 
 void CUserSession::SetAlbumOrder(int column, bool ascending) {
   albumSortColumn = column;

@@ -3,6 +3,7 @@
 // service, the news item, and the lock that keeps one account in one running
 // copy of the program. The service calls go through SessionServices, which
 // the server layer implements over HTTP.
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,7 +85,8 @@ class CUserSession {
   long long usedSize = 0;
   std::string usedSizeText;
   int userType = 0;
-  int language = 0;
+  // Read by the language table from any thread while a login may set it.
+  std::atomic<int> language {0};
   int watermarkWidth = 0;
   int watermarkHeight = 0;
   std::string fullName, description, www;

@@ -36,7 +36,7 @@ CZorvoProgram::CZorvoProgram()
       session_(std::make_unique<CUserSession>(*services_)),
       ui_(std::make_unique<UiApp>(localization_, *session_, app_.CommandLine())) {
   localization_.SetFetcher(FetchText);
-  localization_.SetLanguageSource([this] { return session_->language; });
+  localization_.SetLanguageSource([this] { return session_->language.load(); });
 }
 
 CZorvoProgram::~CZorvoProgram() {

@@ -414,7 +414,7 @@ TEST_F(ProgramTest, LanguageChosenForANewAccountFollowsItsLoginAndLogoutReturnsT
         d.Eventually([&] { return page()->PendingChecks() == 0 && page()->CreateButton()->isEnabled(); }));
     d.PostUi([&] { page()->CreateButton()->click(); });
     ASSERT_TRUE(OnPage(d, kEditPhotosPage, 60000));
-    EXPECT_EQ(d.OnUi([&] { return d.Program()->Session().language; }), 1029);
+    EXPECT_EQ(d.OnUi([&] { return d.Program()->Session().language.load(); }), 1029);
     EXPECT_EQ(d.OnUi([&] { return Main(d)->Header()->Title().toStdString(); }), cs["EditPhotosDlgTitle"]);
     EXPECT_EQ(d.OnUi([&] { return Main(d)->Footer()->LogoutButton()->text().toStdString(); }),
               cs["msgLogout"]);
