@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "app/Files.h"
 #include "app/KorvelBuffer.h"
@@ -25,14 +27,22 @@ namespace {
 std::mutex g_traceMutex;  // one writer at a time: recent list, window, file
 std::deque<std::string> g_recent;
 MessageTarget* g_window = nullptr;
+bool g_traceLockStuck = false;  // under g_traceMutex
 
 void AppendToFile(const std::string& path, const std::string& line) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && st.st_size > kTraceWriteLimit) ::unlink(path.c_str());
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;
-  // Another copy of the program may write the same file; the lock keeps lines whole.
-  ::flock(fd, LOCK_EX);
+  // Another copy of the program may write the same file; the lock keeps lines
+  // whole. A copy stopped while holding it must not stop this one: after a
+  // second the line is written anyway, and later lines try only once.
+  bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  for (int i = 0; !locked && !g_traceLockStuck && i < 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  }
+  g_traceLockStuck = !locked;
   const char* data = line.data();
   size_t left = line.size();
   while (left > 0) {
@@ -42,7 +52,7 @@ void AppendToFile(const std::string& path, const std::string& line) {
     data += n;
     left -= static_cast<size_t>(n);
   }
-  ::flock(fd, LOCK_UN);
+  if (locked) ::flock(fd, LOCK_UN);
   ::close(fd);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/KorvelBuffer.h"
 #include "app/MessageQueue.h"
 #include "app/Trace.h"
+#include "platform/FileLock.h"
 #include "platform/Process.h"
 #include "tests/support/TestEnv.h"
 
@@ -119,6 +121,24 @@ TEST_F(TraceTest, ConcurrentWritersNeverInterleave) {
   ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
   std::regex whole(R"(^\(10\) .* (a{300}|b{300}|c{300}|d{300})\|\d+$)");
   for (const std::string& line : lines) ASSERT_TRUE(std::regex_match(line, whole)) << line;
+}
+
+// Another copy stopped while it held the file's lock: lines still arrive,
+// after one short wait rather than one per line.
+TEST_F(TraceTest, ALockNeverReleasedByAnotherCopyCostsOneShortWait) {
+  WriteTrace(10, 0, "before");
+  platform::FileLock other(TraceFilePath(), platform::FileLock::Mode::Try);
+  ASSERT_TRUE(other.IsLocked());
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; ++i) WriteTrace(10, 0, "held %d", i);
+  // Twenty full waits would take 20 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  other.Unlock();
+  WriteTrace(10, 0, "after");
+  std::vector<std::string> lines = Lines(ReadFile(TraceFilePath()));
+  ASSERT_EQ(lines.size(), 22u);
+  EXPECT_NE(lines[20].find("held 19"), std::string::npos);
+  EXPECT_NE(lines[21].find("after"), std::string::npos);
 }
 
 TEST_F(TraceTest, UnwritableTraceFileIsSilent) {
