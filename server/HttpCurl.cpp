@@ -130,7 +130,11 @@ void CHttpCurl::AddField(const std::string& name, const std::string& value, bool
   if (isFile) multipart_ = true;
 }
 
-bool CHttpCurl::Cancelled() const { return cancelFlag_ != nullptr && cancelFlag_->load(); }
+bool CHttpCurl::Cancelled() const { return (cancelFlag_ != nullptr && cancelFlag_->load()) || GivenUpByManager(); }
+
+bool CHttpCurl::GivenUpByManager() const {
+  return manager_ != nullptr && manager_->CancelGeneration() != startGeneration_;
+}
 
 bool CHttpCurl::EncodeFields() {
   if (fields_.empty()) {
@@ -196,7 +200,7 @@ int CHttpCurl::ProgressCallback(void* userData, curl_off_t downTotal, curl_off_t
   auto* self = static_cast<CHttpCurl*>(userData);
   curl_off_t total = self->downloadProgress_ ? downTotal : upTotal;
   curl_off_t now = self->downloadProgress_ ? downNow : upNow;
-  if (total > 0) {
+  if (self->reportProgress_ && total > 0) {
     double fraction = std::clamp(static_cast<double>(now) / static_cast<double>(total), 0.0, 1.0);
     self->progress_ = self->progressStart_ + fraction * (self->progressEnd_ - self->progressStart_);
     int position = static_cast<int>(self->progress_);
@@ -206,7 +210,9 @@ int CHttpCurl::ProgressCallback(void* userData, curl_off_t downTotal, curl_off_t
       self->notifyWindow_->Send(self->notifyMessage_, position, 0);
     }
   }
-  return self->Cancelled() ? 1 : 0;
+  if (!self->Cancelled()) return 0;
+  if (self->GivenUpByManager()) self->abortReason_ = "given up as the program ends";
+  return 1;
 }
 
 void CHttpCurl::AnswerProxyDemand(int& pass, bool& adoptOnSuccess) {
@@ -254,11 +260,12 @@ int CHttpCurl::Perform(CancelFlag cancelFlag, const std::string* downloadPath) {
   if (handle_ == nullptr) return lastCode_ = CURLE_FAILED_INIT;
   curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &CHttpCurl::WriteCallback);
   curl_easy_setopt(handle_, CURLOPT_WRITEDATA, this);
-  if (cancelFlag != nullptr) {
-    curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &CHttpCurl::ProgressCallback);
-    curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, this);
-  }
+  // Every request watches for cancellation; only those with a flag report progress.
+  curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &CHttpCurl::ProgressCallback);
+  curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, this);
+  reportProgress_ = cancelFlag != nullptr;
+  startGeneration_ = manager_ != nullptr ? manager_->CancelGeneration() : 0;
   lastResult_.ok = 0;
   cancelFlag_ = cancelFlag;
   contentType_.clear();
@@ -295,6 +302,7 @@ int CHttpCurl::Perform(CancelFlag cancelFlag, const std::string* downloadPath) {
   int code = CURLE_OK;
   bool adoptOnSuccess = false;
   for (int pass = 0; pass < 5;) {
+    if (pass > 0 && Cancelled()) break;  // the failed attempt's code stands
     httpCode_ = 0;
     responseBody_.clear();
     abortReason_.clear();

@@ -136,7 +136,9 @@ class CHttpCurl : public CHttpConnect {
   void ResolveProxy();
   void AnswerProxyDemand(int& pass, bool& adoptOnSuccess);
   bool EncodeFields();
+  // The caller's flag is set, or the manager gave up the requests under way.
   bool Cancelled() const;
+  bool GivenUpByManager() const;
   void FreeRequest();
   // errorText for a failed transfer: "cancelled by user" or prefix + the transport's text.
   CommandResult TransportFailure(const std::string& prefix, CancelFlag cancelFlag);
@@ -147,6 +149,8 @@ class CHttpCurl : public CHttpConnect {
   std::string contentType_;
   CommandResult lastResult_;
   CancelFlag cancelFlag_ = nullptr;
+  unsigned startGeneration_ = 0;  // the manager's cancel generation when the request began
+  bool reportProgress_ = false;   // progress goes out only for requests with a cancel flag
   int lastCode_ = 0;
   curl_mime* formPost_ = nullptr;
   curl_slist* headers_ = nullptr;

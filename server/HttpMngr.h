@@ -82,6 +82,12 @@ class CHttpMngr {
   void SetMainWindow(MessageTarget* window);
   MessageTarget* MainWindow() const;
 
+  // Gives up every request under way, so that no thread the program waits
+  // for at its end hangs on a service that never answers (requests have no
+  // time limit). Requests started afterwards run normally.
+  void CancelRunningRequests() { ++cancelGeneration_; }
+  unsigned CancelGeneration() const { return cancelGeneration_.load(); }
+
  private:
   mutable std::recursive_mutex lock_;
   std::string proxy_;
@@ -98,6 +104,7 @@ class CHttpMngr {
   std::atomic<unsigned> promptQuestions_ {0};
   std::string answeredUser_;
   std::string answeredPassword_;
+  std::atomic<unsigned> cancelGeneration_ {0};
 };
 
 // The program's one manager.

@@ -146,8 +146,10 @@ void CZorvoProgram::RunMainWindow(CzorvoApp& app) {
   app.StartHiddenVideoUpdate();
   window.RunModal();
   // From here the interface thread waits for worker threads (the window's
-  // background requests end with it) and no longer shows the proxy question.
+  // background requests end with it): it no longer shows the proxy question,
+  // and requests still waiting for the service are given up.
   proxyPrompt_.Close();
+  HttpManager().CancelRunningRequests();
   HttpManager().SetMainWindow(nullptr);
   app.StopHiddenVideoUpdate();
   StopAccountBeacon();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -199,6 +200,29 @@ TEST_F(TransportTest, CancellingAnUploadEndsItWithCancelledByUser) {
   size_t line = trace.find("(R) cancelled by user");
   ASSERT_NE(line, std::string::npos);
   EXPECT_EQ(trace.rfind("(05) ", line), trace.rfind("\n", line) + 1);
+}
+
+// At its end the program gives up the requests under way: a service that
+// never answers cannot keep a thread, and the program waiting for it, alive.
+TEST_F(TransportTest, RequestsUnderWayAreGivenUpWhenTheProgramEnds) {
+  std::atomic<bool> release {false};
+  std::atomic<int> arrived {0};
+  server.SetHandler([&](const ReceivedRequest&) {
+    ++arrived;
+    for (int i = 0; i < 3000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return Reply::Ok("late");
+  });
+  CommandResult hung;
+  std::thread worker([&] { hung = connection->GetSetting("jana", "digest"); });
+  for (int i = 0; i < 3000 && arrived == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  manager->CancelRunningRequests();
+  worker.join();
+  release = true;
+  EXPECT_FALSE(hung.Succeeded());
+  EXPECT_NE(hung.errorText.find("given up as the program ends"), std::string::npos) << hung.errorText;
+  EXPECT_EQ(arrived.load(), 1);  // and not tried again
+  // Requests that start afterwards run as usual.
+  EXPECT_TRUE(connection->GetSetting("jana", "digest").Succeeded());
 }
 
 TEST_F(TransportTest, MissingUploadFileIsNamedInTheError) {
